@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+// The persistent key-value store of the game: 32-bit integers and UTF-8 strings under exact,
+// case-sensitive keys. Every write is committed and synced before it returns, so a value that was
+// set survives a crash or a power cut without any flush. Main thread only.
+class Preferences {
+  public:
+    // Opens the store at `file`, creating it and its folder. Never fails: an unreadable or corrupt
+    // file is renamed to "<file>.corrupt-<UTC time>" and a fresh store replaces it; if no file can
+    // be used at all, the values last only for this run. Either case prints one line on stderr.
+    static std::unique_ptr<Preferences> Open(const std::filesystem::path& file);
+    ~Preferences();
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    // True when the key holds a value of either type.
+    bool HasKey(std::string_view key) const;
+    // The key's integer, or `defaultValue` when it is absent or holds a string.
+    int GetInt(std::string_view key, int defaultValue) const;
+    // Stores an integer under the key, replacing any value. A failed write is reported on stderr
+    // and leaves the previous value in place.
+    void SetInt(std::string_view key, int value);
+    // The key's string, or `defaultValue` when it is absent or holds an integer.
+    std::string GetString(std::string_view key, std::string_view defaultValue) const;
+    // Stores a string under the key, replacing any value; failures are handled as in SetInt.
+    void SetString(std::string_view key, std::string_view value);
+    // The file this store was opened for (also when it fell back to memory).
+    const std::filesystem::path& Path() const { return file; }
+
+    // The store the game uses; set by the application at start-up (nullptr until then).
+    static Preferences* Current();
+    // Makes `preferences` the store the game uses; the caller keeps ownership.
+    static void SetCurrent(Preferences* preferences);
+
+  private:
+    Preferences(std::filesystem::path file, sqlite3* db, sqlite3_stmt* select,
+                sqlite3_stmt* upsert);
+    // Runs `read` on the key's row while the select statement is positioned on it.
+    template <class Read>
+    auto ReadValue(std::string_view key, Read read) const;
+    void Commit(std::string_view key);
+
+    std::filesystem::path file;
+    sqlite3* db;
+    sqlite3_stmt* selectValue;
+    sqlite3_stmt* upsertValue;
+};
+
+}  // namespace engine
