@@ -1,0 +1,158 @@
+#include "engine/audio/audio_source.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/core/game_object.h"
+
+namespace engine {
+
+namespace {
+// Voices a source holds without allocating: the main clip and a burst of one-shots.
+constexpr std::size_t kReservedVoices = 16;
+
+std::vector<AudioSource*>& Registry() {
+    static std::vector<AudioSource*> sources = [] {
+        std::vector<AudioSource*> reserved;
+        reserved.reserve(64);
+        return reserved;
+    }();
+    return sources;
+}
+
+bool HasAudio(const std::shared_ptr<const AudioClip>& clip) {
+    return clip != nullptr && !clip->samples.empty() && clip->sampleRate > 0;
+}
+
+double SampleCount(const AudioClip& clip) {
+    return static_cast<double>(clip.samples.size());
+}
+
+void Unregister(AudioSource* source) {
+    auto& sources = Registry();
+    sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
+}
+}  // namespace
+
+AudioSource::AudioSource() {
+    oneShots_.reserve(kReservedVoices);
+    voices_.reserve(kReservedVoices + 1);
+}
+
+AudioSource::~AudioSource() {
+    Unregister(this);
+}
+
+const std::vector<AudioSource*>& AudioSource::Enabled() {
+    return Registry();
+}
+
+void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
+    if (clip == clip_) {
+        return;
+    }
+    clip_ = std::move(clip);
+    state_ = State::Stopped;
+    cursor_ = 0.0;
+    RebuildVoices();
+}
+
+void AudioSource::SetLoop(bool loop) {
+    loop_ = loop;
+    RebuildVoices();
+}
+
+void AudioSource::SetVolume(float volume) {
+    volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    RebuildVoices();
+}
+
+void AudioSource::Play() {
+    cursor_ = 0.0;
+    state_ = CanPlay() && HasAudio(clip_) ? State::Playing : State::Stopped;
+    RebuildVoices();
+}
+
+void AudioSource::Stop() {
+    state_ = State::Stopped;
+    cursor_ = 0.0;
+    oneShots_.clear();
+    RebuildVoices();
+}
+
+void AudioSource::Pause() {
+    if (state_ == State::Playing) {
+        state_ = State::Paused;
+        RebuildVoices();
+    }
+}
+
+void AudioSource::UnPause() {
+    if (state_ == State::Paused) {
+        state_ = State::Playing;
+        RebuildVoices();
+    }
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> clip, float volumeScale) {
+    if (!CanPlay() || !HasAudio(clip)) {
+        return;
+    }
+    const float scale = std::isnan(volumeScale) ? 0.0f : std::max(volumeScale, 0.0f);
+    oneShots_.push_back({std::move(clip), 0.0, scale});
+    RebuildVoices();
+}
+
+void AudioSource::Advance(double seconds) {
+    if (!(seconds > 0.0)) {
+        return;
+    }
+    if (state_ == State::Playing) {
+        const double length = SampleCount(*clip_);
+        cursor_ += seconds * clip_->sampleRate;
+        if (cursor_ >= length) {
+            if (loop_) {
+                cursor_ = std::fmod(cursor_, length);
+            } else {
+                state_ = State::Stopped;
+                cursor_ = 0.0;
+            }
+        }
+    }
+    for (OneShot& shot : oneShots_) {
+        shot.cursor += seconds * shot.clip->sampleRate;
+    }
+    oneShots_.erase(
+        std::remove_if(oneShots_.begin(), oneShots_.end(),
+                       [](const OneShot& shot) { return shot.cursor >= SampleCount(*shot.clip); }),
+        oneShots_.end());
+    RebuildVoices();
+}
+
+void AudioSource::OnEnable() {
+    Unregister(this);
+    Registry().push_back(this);
+}
+
+// A source that leaves the hierarchy falls silent for good, as when its object is destroyed.
+void AudioSource::OnDisable() {
+    Unregister(this);
+    Stop();
+}
+
+bool AudioSource::CanPlay() const {
+    return !IsDestroyed() && gameObject().activeInHierarchy();
+}
+
+void AudioSource::RebuildVoices() {
+    voices_.clear();
+    if (state_ == State::Playing) {
+        voices_.push_back({clip_, cursor_, volume_, loop_});
+    }
+    for (const OneShot& shot : oneShots_) {
+        voices_.push_back({shot.clip, shot.cursor, volume_ * shot.scale, false});
+    }
+}
+
+}  // namespace engine
