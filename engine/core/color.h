@@ -21,11 +21,15 @@ struct Color {
     friend constexpr Color operator-(Color x, Color y) {
         return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a};
     }
-    friend constexpr Color operator*(Color x, float s) { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
+    friend constexpr Color operator*(Color x, float s) {
+        return {x.r * s, x.g * s, x.b * s, x.a * s};
+    }
     friend constexpr bool operator==(Color x, Color y) = default;
 };
 
 // Component-wise a + (b - a) * t, t not clamped.
-constexpr Color LerpUnclamped(Color a, Color b, float t) { return a + (b - a) * t; }
+constexpr Color LerpUnclamped(Color a, Color b, float t) {
+    return a + (b - a) * t;
+}
 
 }  // namespace engine

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
 
 void Component::StartCoroutine(Routine routine) {
     if (destroyed_ || !owner_->activeInHierarchy()) {
@@ -15,6 +17,8 @@ void Component::StartCoroutine(Routine routine) {
     runtime.Routines().Start(*this, std::move(routine), runtime.Clock());
 }
 
-void Component::StopAllCoroutines() { Runtime::Current().Routines().KillOwnedBy(*this); }
+void Component::StopAllCoroutines() {
+    Runtime::Current().Routines().KillOwnedBy(*this);
+}
 
 }  // namespace engine

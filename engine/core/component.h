@@ -14,7 +14,7 @@ class Transform;
 // engine can see which phases a class takes part in). Within one phase, lower
 // ExecutionOrder() runs first, then creation order.
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -47,7 +47,7 @@ public:
     std::uint32_t ObjectSlot() const { return slot_; }
     std::uint32_t ObjectGeneration() const { return generation_; }
 
-private:
+  private:
     friend class GameObject;
     friend class Runtime;
 

@@ -12,7 +12,7 @@ namespace engine {
 // removed during a Raise is not called after its removal.
 template <class... Args>
 class Event {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
     using Token = std::uint64_t;
 
@@ -59,7 +59,7 @@ public:
         return n;
     }
 
-private:
+  private:
     struct Entry {
         Token token;
         Handler handler;

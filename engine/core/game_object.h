@@ -16,7 +16,7 @@ namespace engine {
 // components it owns. It is active in the hierarchy when it and every ancestor
 // are active; only such objects receive frame callbacks and run routines.
 class GameObject {
-public:
+  public:
     // Creates an active object in the current scene, as a child of `parent` (local
     // values zero) or at the root.
     static GameObject* Create(std::string name = "GameObject", Transform* parent = nullptr);
@@ -59,7 +59,7 @@ public:
     std::uint32_t ObjectGeneration() const { return generation_; }
     int SceneId() const { return sceneId_; }
 
-private:
+  private:
     friend class Runtime;
     friend class Transform;
     GameObject(std::string name, int sceneId);
@@ -113,7 +113,8 @@ T* GameObject::AddComponent(Args&&... args) {
 template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& component : components_) {
-        if (auto* match = dynamic_cast<T*>(component.get()); match != nullptr && !match->IsDestroyed()) {
+        if (auto* match = dynamic_cast<T*>(component.get());
+            match != nullptr && !match->IsDestroyed()) {
             return match;
         }
     }

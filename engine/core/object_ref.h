@@ -9,7 +9,7 @@ namespace engine {
 // generation changes when its object is destroyed, so a Ref to it reads as null from
 // then on instead of dangling.
 class ObjectTable {
-public:
+  public:
     struct Slot {
         void* object = nullptr;
         std::uint32_t generation = 0;
@@ -22,7 +22,7 @@ public:
                Slots()[slot].object != nullptr;
     }
 
-private:
+  private:
     static std::vector<Slot>& Slots();
     static std::vector<std::uint32_t>& FreeSlots();
 };
@@ -31,7 +31,7 @@ private:
 // nullptr once the object has been destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(T* object) { Reset(object); }  // NOLINT: implicit from a live object, like a pointer
 
@@ -42,13 +42,15 @@ public:
             generation_ = object->ObjectGeneration();
         }
     }
-    T* Get() const { return ptr_ != nullptr && ObjectTable::IsLive(slot_, generation_) ? ptr_ : nullptr; }
+    T* Get() const {
+        return ptr_ != nullptr && ObjectTable::IsLive(slot_, generation_) ? ptr_ : nullptr;
+    }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const T* other) const { return Get() == other; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::uint32_t slot_ = 0;
     std::uint32_t generation_ = 0;

@@ -7,7 +7,7 @@ namespace engine {
 // The one random generator of the game (PCG32), identical on every platform, so
 // the same seed gives the same game frame for frame.
 class Random {
-public:
+  public:
     static void InitState(std::uint64_t seed);
     // A float between a and b; either bound may be returned.
     static float Range(float a, float b);

@@ -17,7 +17,7 @@ enum class WaitKind { None, Frame, Seconds, FixedStep };
 // WaitFrame, WaitSeconds and WaitFixedStep. Destroying an unstarted Routine
 // destroys its frame without running it.
 class Routine {
-public:
+  public:
     struct promise_type {
         WaitKind waitKind = WaitKind::None;
         double waitSeconds = 0.0;
@@ -52,7 +52,7 @@ public:
 
     Handle Release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     explicit Routine(Handle handle) : handle_(handle) {}
     void Reset() {
         if (handle_) {

@@ -19,7 +19,9 @@ std::array<FreeFrame*, kClasses>& FreeLists() {
     return lists;
 }
 
-std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule; }
+std::size_t ClassOf(std::size_t size) {
+    return (size + kGranule - 1) / kGranule;
+}
 
 }  // namespace
 
@@ -34,7 +36,7 @@ void* RoutineFramePool::Allocate(std::size_t size) {
         head = frame->next;
         return frame;
     }
-    return ::operator new(cls * kGranule);
+    return ::operator new(cls* kGranule);
 }
 
 void RoutineFramePool::Free(void* frame, std::size_t size) {

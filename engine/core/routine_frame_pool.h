@@ -8,7 +8,7 @@ namespace engine {
 // frame does not touch the heap once the pool has warmed up. Frames are never
 // returned to the system; main thread only.
 class RoutineFramePool {
-public:
+  public:
     static void* Allocate(std::size_t size);
     static void Free(void* frame, std::size_t size);
 };

@@ -10,9 +10,13 @@ namespace {
 constexpr double kTimeTolerance = 1e-6;
 }  // namespace
 
-RoutineScheduler::RoutineScheduler() { entries_.reserve(256); }
+RoutineScheduler::RoutineScheduler() {
+    entries_.reserve(256);
+}
 
-RoutineScheduler::~RoutineScheduler() { KillAll(); }
+RoutineScheduler::~RoutineScheduler() {
+    KillAll();
+}
 
 void RoutineScheduler::Start(Component& owner, Routine routine, const Clock& now) {
     Routine::Handle handle = routine.Release();
@@ -65,7 +69,8 @@ void RoutineScheduler::ResumeFrameWaits(const Clock& now) {
     const std::size_t count = entries_.size();
     for (std::size_t i = 0; i < count; ++i) {
         const Entry& entry = entries_[i];
-        if (entry.handle && !entry.killed && entry.kind != WaitKind::FixedStep && IsDue(entry, now)) {
+        if (entry.handle && !entry.killed && entry.kind != WaitKind::FixedStep &&
+            IsDue(entry, now)) {
             Resume(i, now);
         }
     }
@@ -80,7 +85,8 @@ void RoutineScheduler::ResumeFixedStepWaits(const Clock& now) {
     const std::size_t count = entries_.size();
     for (std::size_t i = 0; i < count; ++i) {
         const Entry& entry = entries_[i];
-        if (entry.handle && !entry.killed && entry.kind == WaitKind::FixedStep && IsDue(entry, now)) {
+        if (entry.handle && !entry.killed && entry.kind == WaitKind::FixedStep &&
+            IsDue(entry, now)) {
             Resume(i, now);
         }
     }
@@ -122,15 +128,14 @@ void RoutineScheduler::KillAll() {
 }
 
 std::size_t RoutineScheduler::LiveCount() const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) {
-        return e.handle && !e.killed;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        entries_.begin(), entries_.end(), [](const Entry& e) { return e.handle && !e.killed; }));
 }
 
 void RoutineScheduler::Compact() {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [](const Entry& e) { return !e.handle; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handle; }),
+        entries_.end());
 }
 
 }  // namespace engine

@@ -13,7 +13,7 @@ class Component;
 // wait points and destroys them when their owner goes inactive or is destroyed.
 // A routine that is killed while it is running is destroyed as soon as it yields.
 class RoutineScheduler {
-public:
+  public:
     struct Clock {
         std::int64_t frame = 0;
         double time = 0.0;
@@ -34,7 +34,7 @@ public:
     void KillAll();
     std::size_t LiveCount() const;
 
-private:
+  private:
     struct Entry {
         Routine::Handle handle;
         Component* owner = nullptr;

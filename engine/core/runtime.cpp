@@ -49,7 +49,9 @@ Runtime& Runtime::Current() {
     return *current;
 }
 
-bool Runtime::HasCurrent() { return current != nullptr; }
+bool Runtime::HasCurrent() {
+    return current != nullptr;
+}
 
 void Runtime::Frame(double realDeltaTime) {
     const double dt = std::clamp(realDeltaTime, 0.0, kMaxDeltaTime);
@@ -131,15 +133,13 @@ void Runtime::RunPendingStarts() {
     }
 }
 
-
 void Runtime::InsertSorted(std::vector<Component*>& list, Component* component) {
     const auto key = [](const Component* c) {
         return std::pair<int, std::uint64_t>(c->ExecutionOrder(), c->sequence_);
     };
-    const auto position = std::upper_bound(list.begin(), list.end(), component,
-                                           [&](const Component* a, const Component* b) {
-                                               return key(a) < key(b);
-                                           });
+    const auto position =
+        std::upper_bound(list.begin(), list.end(), component,
+                         [&](const Component* a, const Component* b) { return key(a) < key(b); });
     list.insert(position, component);
 }
 
@@ -163,11 +163,18 @@ void Runtime::MergeNewComponents() {
 }
 
 GameObject* Runtime::CreateObject(std::string name) {
-    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(std::move(name), activeSceneId_)));
+    objects_.push_back(
+        std::unique_ptr<GameObject>(new GameObject(std::move(name), activeSceneId_)));
     return objects_.back().get();
 }
 
 void Runtime::OnComponentAttached(Component& component, unsigned phases) {
+    if (component.owner_->IsDestroyed()) {
+        // Added to an object destroyed earlier in this frame: it never comes alive.
+        component.destroyed_ = true;
+        ObjectTable::Unregister(component.slot_);
+        return;
+    }
     component.sequence_ = nextSequence_++;
     component.phases_ = phases;
     if (phases != 0) {
@@ -199,7 +206,8 @@ void Runtime::AwakeAndEnable(Component& component) {
     }
     component.awoken_ = true;
     component.Awake();
-    if (!component.destroyed_ && component.owner_->activeInHierarchy() && !component.enabledCalled_) {
+    if (!component.destroyed_ && component.owner_->activeInHierarchy() &&
+        !component.enabledCalled_) {
         component.enabledCalled_ = true;
         component.OnEnable();
     }
@@ -271,18 +279,21 @@ void Runtime::MarkDontDestroyOnLoad(GameObject& object) {
 }
 
 std::size_t Runtime::LiveObjectCount() const {
-    return static_cast<std::size_t>(std::count_if(objects_.begin(), objects_.end(), [](const auto& o) {
-        return !o->IsDestroyed();
-    }));
+    return static_cast<std::size_t>(std::count_if(objects_.begin(), objects_.end(),
+                                                  [](const auto& o) { return !o->IsDestroyed(); }));
 }
 
 void Runtime::RegisterScene(const std::string& name, SceneSetup setup) {
     scenes_[name] = std::move(setup);
 }
 
-bool Runtime::HasScene(const std::string& name) const { return scenes_.count(name) != 0; }
+bool Runtime::HasScene(const std::string& name) const {
+    return scenes_.count(name) != 0;
+}
 
-void Runtime::LoadSceneNow(const std::string& name) { PerformSceneLoad(name); }
+void Runtime::LoadSceneNow(const std::string& name) {
+    PerformSceneLoad(name);
+}
 
 void Runtime::RequestSceneLoad(const std::string& name, std::shared_ptr<AsyncOperation> operation) {
     sceneLoads_.push_back({name, std::move(operation), clock_.frame});

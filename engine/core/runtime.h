@@ -19,7 +19,7 @@ class AsyncOperation;
 // the routines, the clock and the scenes. One Runtime is current at a time; the
 // static facades (Time, SceneManager, GameObject::Create, ...) act on it.
 class Runtime {
-public:
+  public:
     using SceneSetup = std::function<void()>;
 
     // Work that platform layers plug into the frame: UI pointer events after input,
@@ -82,7 +82,7 @@ public:
     void Disable(GameObject& object);
     void MarkDontDestroyOnLoad(GameObject& object);
 
-private:
+  private:
     struct SceneLoad {
         std::string name;
         std::shared_ptr<AsyncOperation> operation;

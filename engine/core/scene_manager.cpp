@@ -14,6 +14,8 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     return operation;
 }
 
-const std::string& SceneManager::ActiveSceneName() { return Runtime::Current().ActiveSceneName(); }
+const std::string& SceneManager::ActiveSceneName() {
+    return Runtime::Current().ActiveSceneName();
+}
 
 }  // namespace engine

@@ -7,10 +7,10 @@ namespace engine {
 
 // Progress of a background scene load.
 class AsyncOperation {
-public:
+  public:
     bool isDone() const { return done_; }
 
-private:
+  private:
     friend class Runtime;
     bool done_ = false;
 };
@@ -19,7 +19,7 @@ private:
 // replaces the current scene at the end of the frame (step 7); objects marked
 // DontDestroyOnLoad survive.
 class SceneManager {
-public:
+  public:
     static void LoadScene(const std::string& name);
     // The load happens in a later frame; the handle's isDone() turns true then.
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);

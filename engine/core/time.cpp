@@ -4,11 +4,21 @@
 
 namespace engine {
 
-float Time::DeltaTime() { return Runtime::Current().DeltaTime(); }
-float Time::FixedDeltaTime() { return static_cast<float>(Runtime::kFixedDeltaTime); }
-double Time::GameTime() { return Runtime::Current().GameTime(); }
-std::int64_t Time::FrameCount() { return Runtime::Current().FrameCount(); }
-int Time::TargetFrameRate() { return Runtime::Current().TargetFrameRate(); }
+float Time::DeltaTime() {
+    return Runtime::Current().DeltaTime();
+}
+float Time::FixedDeltaTime() {
+    return static_cast<float>(Runtime::kFixedDeltaTime);
+}
+double Time::GameTime() {
+    return Runtime::Current().GameTime();
+}
+std::int64_t Time::FrameCount() {
+    return Runtime::Current().FrameCount();
+}
+int Time::TargetFrameRate() {
+    return Runtime::Current().TargetFrameRate();
+}
 void Time::SetTargetFrameRate(int framesPerSecond) {
     Runtime::Current().SetTargetFrameRate(framesPerSecond);
 }

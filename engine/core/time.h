@@ -7,7 +7,7 @@ namespace engine {
 // The current runtime's clock. DeltaTime() is the frame's step (clamped to
 // 1/3 s), or FixedDeltaTime() while fixed steps run.
 class Time {
-public:
+  public:
     static float DeltaTime();
     static float FixedDeltaTime();
     // Game seconds since the runtime started: the sum of the frames' steps.

@@ -48,9 +48,13 @@ glm::vec3 Transform::QuatToEuler(glm::quat rotation) {
             NormalizeDegrees(glm::degrees(z))};
 }
 
-glm::vec3 Transform::LocalEulerAngles() const { return QuatToEuler(localRotation_); }
+glm::vec3 Transform::LocalEulerAngles() const {
+    return QuatToEuler(localRotation_);
+}
 
-void Transform::SetLocalEulerAngles(glm::vec3 degrees) { localRotation_ = EulerToQuat(degrees); }
+void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
+    localRotation_ = EulerToQuat(degrees);
+}
 
 glm::mat4 Transform::LocalMatrix() const {
     glm::mat4 m = glm::mat4_cast(localRotation_);
@@ -78,7 +82,8 @@ void Transform::SetPosition(glm::vec3 position) {
         localPosition_ = position;
         return;
     }
-    localPosition_ = glm::vec3(glm::inverse(parent_->LocalToWorldMatrix()) * glm::vec4(position, 1.0f));
+    localPosition_ =
+        glm::vec3(glm::inverse(parent_->LocalToWorldMatrix()) * glm::vec4(position, 1.0f));
 }
 
 glm::quat Transform::Rotation() const {
@@ -89,9 +94,13 @@ void Transform::SetRotation(glm::quat rotation) {
     localRotation_ = parent_ != nullptr ? glm::inverse(parent_->Rotation()) * rotation : rotation;
 }
 
-glm::vec3 Transform::EulerAngles() const { return QuatToEuler(Rotation()); }
+glm::vec3 Transform::EulerAngles() const {
+    return QuatToEuler(Rotation());
+}
 
-void Transform::SetEulerAngles(glm::vec3 degrees) { SetRotation(EulerToQuat(degrees)); }
+void Transform::SetEulerAngles(glm::vec3 degrees) {
+    SetRotation(EulerToQuat(degrees));
+}
 
 glm::vec3 Transform::LossyScale() const {
     return parent_ != nullptr ? parent_->LossyScale() * localScale_ : localScale_;

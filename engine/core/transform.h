@@ -13,7 +13,7 @@ class GameObject;
 // angles are in degrees and apply z, then x, then y (so yaw is the last turn).
 // World values are computed from the parent chain when asked for.
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -55,7 +55,7 @@ public:
     // Degrees in [0, 360) for each axis.
     static glm::vec3 QuatToEuler(glm::quat rotation);
 
-private:
+  private:
     friend class GameObject;
     friend class Runtime;
     void DetachFromParent();

@@ -24,10 +24,18 @@ PointerState& State() {
 
 }  // namespace
 
-bool Input::GetMouseButtonDown(int button) { return button == 0 && State().down; }
-bool Input::GetMouseButton(int button) { return button == 0 && State().held; }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && State().up; }
-glm::vec2 Input::PointerPosition() { return State().position; }
+bool Input::GetMouseButtonDown(int button) {
+    return button == 0 && State().down;
+}
+bool Input::GetMouseButton(int button) {
+    return button == 0 && State().held;
+}
+bool Input::GetMouseButtonUp(int button) {
+    return button == 0 && State().up;
+}
+glm::vec2 Input::PointerPosition() {
+    return State().position;
+}
 
 void Input::QueuePress(glm::vec2 position) {
     PointerState& s = State();
@@ -46,7 +54,9 @@ void Input::QueueRelease(glm::vec2 position) {
     s.queuedPosition = position;
 }
 
-void Input::QueueMove(glm::vec2 position) { State().queuedPosition = position; }
+void Input::QueueMove(glm::vec2 position) {
+    State().queuedPosition = position;
+}
 
 void Input::SetHeld(bool held) {
     if (held == State().queuedHeld) {
@@ -69,6 +79,8 @@ void Input::BeginFrame() {
     s.queuedRelease = false;
 }
 
-void Input::Reset() { State() = PointerState{}; }
+void Input::Reset() {
+    State() = PointerState{};
+}
 
 }  // namespace engine

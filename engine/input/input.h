@@ -8,7 +8,7 @@ namespace engine {
 // this frame. Backends and test scripts queue presses and releases between frames;
 // the runtime samples them at the start of each frame.
 class Input {
-public:
+  public:
     // Only button 0, the primary pointer, exists; other buttons read as idle.
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButton(int button);

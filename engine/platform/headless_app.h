@@ -18,6 +18,7 @@ class HeadlessApp {
     explicit HeadlessApp(double deltaTime = 1.0 / 60.0) : deltaTime_(deltaTime) {}
 
     Runtime& runtime() { return runtime_; }
+    const Runtime& runtime() const { return runtime_; }
     void SetScript(Script script) { script_ = std::move(script); }
     void SetDeltaTime(double deltaTime) { deltaTime_ = deltaTime; }
 
