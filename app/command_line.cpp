@@ -1,0 +1,151 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace brimtol {
+
+namespace {
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+bool ParseDouble(const std::string& text, double& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stod(text, &used);
+        return used == text.size() && std::isfinite(out);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// "A-B,C-D" (frames, inclusive).
+bool ParseRanges(std::string_view text, std::vector<std::pair<long, long>>& out) {
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view range = text.substr(0, comma);
+        const std::size_t dash = range.find('-');
+        long from = 0;
+        long to = 0;
+        if (dash == std::string_view::npos || !ParseNumber(range.substr(0, dash), from) ||
+            !ParseNumber(range.substr(dash + 1), to) || from < 1 || to < from) {
+            return false;
+        }
+        out.emplace_back(from, to);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return !out.empty();
+}
+
+}  // namespace
+
+bool CommandLine::HoldsAt(long frame) const {
+    for (const auto& [from, to] : holdRanges) {
+        if (frame >= from && frame <= to) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* UsageText() {
+    return "usage: brimtol [--headless] [--scene NAME] [--level N] [--seed N] [--dt SECONDS]\n"
+           "               [--frames N] [--until-end] [--hold A-B,C-D] [--bot] [--trace FILE]\n"
+           "               [--data-dir DIR] [--levels FILE]\n";
+}
+
+std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error) {
+    CommandLine options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return std::nullopt;
+            }
+            return std::string(argv[++i]);
+        };
+        const auto bad = [&](const std::string& v) {
+            error = "bad value for " + arg + ": \"" + v + "\"";
+            return std::nullopt;
+        };
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--until-end") {
+            options.untilEnd = true;
+        } else if (arg == "--bot") {
+            options.bot = true;
+        } else if (arg == "--scene" || arg == "--trace" || arg == "--data-dir" ||
+                   arg == "--levels") {
+            const auto v = value();
+            if (!v || v->empty()) {
+                return v ? bad("") : std::nullopt;
+            }
+            if (arg == "--scene") {
+                options.scene = *v;
+            } else if (arg == "--trace") {
+                options.tracePath = *v;
+            } else if (arg == "--data-dir") {
+                options.dataDir = *v;
+            } else {
+                options.levelsPath = *v;
+            }
+        } else if (arg == "--level") {
+            const auto v = value();
+            if (!v) {
+                return std::nullopt;
+            }
+            if (!ParseNumber(*v, options.level) || options.level == 0) {
+                return bad(*v);
+            }
+        } else if (arg == "--seed") {
+            const auto v = value();
+            std::uint64_t seed = 0;
+            if (!v) {
+                return std::nullopt;
+            }
+            if (!ParseNumber(*v, seed)) {
+                return bad(*v);
+            }
+            options.seed = seed;
+        } else if (arg == "--dt") {
+            const auto v = value();
+            if (!v) {
+                return std::nullopt;
+            }
+            if (!ParseDouble(*v, options.dt) || options.dt <= 0.0 || options.dt > 1.0) {
+                return bad(*v);
+            }
+        } else if (arg == "--frames") {
+            const auto v = value();
+            long frames = 0;
+            if (!v) {
+                return std::nullopt;
+            }
+            if (!ParseNumber(*v, frames) || frames < 0) {
+                return bad(*v);
+            }
+            options.frames = frames;
+        } else if (arg == "--hold") {
+            const auto v = value();
+            if (!v) {
+                return std::nullopt;
+            }
+            if (!ParseRanges(*v, options.holdRanges)) {
+                return bad(*v);
+            }
+        } else {
+            error = "unknown option \"" + arg + "\"";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+}  // namespace brimtol

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brimtol {
+
+// The options of the `brimtol` program.
+struct CommandLine {
+    bool headless = false;
+    std::string scene = "Ingame";
+    int level = 0;
+    std::optional<std::uint64_t> seed;
+    double dt = 1.0 / 60.0;
+    std::optional<long> frames;
+    bool untilEnd = false;
+    std::vector<std::pair<long, long>> holdRanges;
+    bool bot = false;
+    std::string tracePath;
+    std::optional<std::string> dataDir;
+    std::string levelsPath;
+
+    bool HoldsAt(long frame) const;
+};
+
+// Parses argv; on a bad option returns nullopt and writes the reason to `error`.
+std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error);
+const char* UsageText();
+
+}  // namespace brimtol

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "records/level_config.h"
+
+namespace brimtol {
+
+// What the scene setups need from start-up: the level table and the options that
+// change how a level is chosen.
+struct GameSetup {
+    std::vector<LevelConfig> levels = {};
+    // Non-zero: play this level and save nothing (the in-game manager's testingLevel).
+    int testingLevel = 0;
+};
+
+}  // namespace brimtol

@@ -1,0 +1,398 @@
+#include "content/level_table.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <set>
+#include <span>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "content/embedded_levels.h"
+#include "engine/render/sprite.h"
+#include "records/stack_type.h"
+
+namespace brimtol {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kTopFields[] = {"levels"};
+constexpr std::string_view kLevelFields[] = {
+    "minLevel",
+    "maxLevel",
+    "playerColor",
+    "deadlyPartColor",
+    "backgroundTopColor",
+    "backgroundBottomColor",
+    "minCenterPillarRotatingSpeed",
+    "maxCenterPillarRotatingSpeed",
+    "minCenterPillarRotatingTime",
+    "maxCenterPillarRotatingTime",
+    "stacks",
+};
+constexpr std::string_view kStackFields[] = {
+    "minStackNumber",       "maxStackNumber",        "stackType", "stackColor", "firstStackAngle",
+    "rotationChangeAmount", "listIndexOfDeadlyPart",
+};
+
+// Where a value sits, spelled as a designer reads it: "entry 3: stacks[1].stackType".
+class Location {
+  public:
+    Location Key(std::string_view key) const { return With(std::string(key)); }
+    Location Index(std::size_t index) const { return With(index); }
+
+    std::string Describe() const {
+        std::string entry;
+        std::size_t first = 0;
+        if (steps.size() >= 2 && steps[0] == Step(std::string("levels")) &&
+            std::holds_alternative<std::size_t>(steps[1])) {
+            entry = "entry " + std::to_string(std::get<std::size_t>(steps[1]));
+            first = 2;
+        }
+        std::string field;
+        for (std::size_t i = first; i < steps.size(); ++i) {
+            if (const auto* key = std::get_if<std::string>(&steps[i])) {
+                field += (field.empty() ? "" : ".") + *key;
+            } else {
+                field += "[" + std::to_string(std::get<std::size_t>(steps[i])) + "]";
+            }
+        }
+        return entry.empty() || field.empty() ? entry + field : entry + ": " + field;
+    }
+
+  private:
+    using Step = std::variant<std::string, std::size_t>;
+
+    Location With(Step step) const {
+        Location longer = *this;
+        longer.steps.push_back(std::move(step));
+        return longer;
+    }
+
+    std::vector<Step> steps;
+};
+
+std::string Message(const std::string& fileName, const Location& where,
+                    const std::string& problem) {
+    const std::string place = where.Describe();
+    return fileName + ": " + (place.empty() ? "" : place + ": ") + problem;
+}
+
+// A value short enough to quote in a message.
+std::string Shown(const Json& value) {
+    constexpr std::size_t kLongest = 40;
+    std::string text = value.dump();
+    return text.size() <= kLongest ? text : text.substr(0, kLongest) + "...";
+}
+
+// One value of the table with its place, so every refusal can name file, entry and field.
+struct Node {
+    const Json& value;
+    const std::string& fileName;
+    Location where;
+
+    Node Field(std::string_view name) const {
+        return {value.at(std::string(name)), fileName, where.Key(name)};
+    }
+    Node Element(std::size_t index) const {
+        return {value.at(index), fileName, where.Index(index)};
+    }
+    [[noreturn]] void Fail(const std::string& problem) const {
+        throw LevelTableError(Message(fileName, where, problem));
+    }
+};
+
+// nlohmann keeps only the last of repeated keys; a repeated field would hide a value, so it is
+// refused like an unknown one. Follows the parse to know where each key sits.
+class RepeatedFieldGuard {
+  public:
+    explicit RepeatedFieldGuard(const std::string& fileName) : fileName(fileName) {}
+
+    bool Observe(Json::parse_event_t event, const Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start:
+                CountElement();
+                open.push_back({.isArray = event == Json::parse_event_t::array_start});
+                break;
+            case Json::parse_event_t::key:
+                NoteKey(parsed.get<std::string>());
+                break;
+            case Json::parse_event_t::value:
+                CountElement();
+                break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end:
+                open.pop_back();
+                break;
+        }
+        return true;
+    }
+
+  private:
+    struct Container {
+        bool isArray = false;
+        std::size_t count = 0;
+        std::string key = {};
+        std::set<std::string> keys = {};
+    };
+
+    void CountElement() {
+        if (!open.empty() && open.back().isArray) {
+            ++open.back().count;
+        }
+    }
+
+    void NoteKey(const std::string& key) {
+        if (!open.back().keys.insert(key).second) {
+            throw LevelTableError(Message(fileName, Where(key), "given twice"));
+        }
+        open.back().key = key;
+    }
+
+    Location Where(const std::string& key) const {
+        Location where;
+        for (std::size_t i = 0; i + 1 < open.size(); ++i) {
+            where = open[i].isArray ? where.Index(open[i].count - 1) : where.Key(open[i].key);
+        }
+        return where.Key(key);
+    }
+
+    const std::string& fileName;
+    std::vector<Container> open;
+};
+
+Json ParseJson(std::string_view jsonText, const std::string& fileName) {
+    RepeatedFieldGuard guard(fileName);
+    const Json::parser_callback_t observe = [&guard](int, Json::parse_event_t event, Json& parsed) {
+        return guard.Observe(event, parsed);
+    };
+    try {
+        return Json::parse(jsonText.begin(), jsonText.end(), observe);
+    } catch (const Json::exception& error) {
+        throw LevelTableError(fileName + ": invalid JSON: " + error.what());
+    }
+}
+
+// Refuses a non-object, any field not in `fields` (first, so a misspelt name is reported as
+// itself rather than as the missing one), then any field of `fields` that is absent.
+void RequireFields(const Node& object, std::span<const std::string_view> fields) {
+    if (!object.value.is_object()) {
+        object.Fail("must be an object, not " + Shown(object.value));
+    }
+    for (const auto& [key, value] : object.value.items()) {
+        if (std::find(fields.begin(), fields.end(), key) == fields.end()) {
+            object.Field(key).Fail("unknown field");
+        }
+    }
+    for (const std::string_view field : fields) {
+        if (!object.value.contains(field)) {
+            Node{object.value, object.fileName, object.where.Key(field)}.Fail("missing");
+        }
+    }
+}
+
+int ReadInt(const Node& node) {
+    if (!node.value.is_number_integer()) {
+        node.Fail("must be an integer, not " + Shown(node.value));
+    }
+    const bool fits = node.value.is_number_unsigned()
+                          ? node.value.get<std::uint64_t>() <=
+                                static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                          : node.value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                node.value.get<std::int64_t>() <= std::numeric_limits<int>::max();
+    if (!fits) {
+        node.Fail("must fit in 32 bits, not " + Shown(node.value));
+    }
+    return static_cast<int>(node.value.get<std::int64_t>());
+}
+
+float ReadNumber(const Node& node) {
+    if (!node.value.is_number()) {
+        node.Fail("must be a number, not " + Shown(node.value));
+    }
+    const double number = node.value.get<double>();
+    if (std::abs(number) > std::numeric_limits<float>::max()) {
+        node.Fail("must fit in a float, not " + Shown(node.value));
+    }
+    return static_cast<float>(number);
+}
+
+float HexByte(std::string_view digits) {
+    unsigned byte = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), byte, 16);
+    return static_cast<float>(byte) / 255.0f;
+}
+
+engine::Color ReadColour(const Node& node) {
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const std::string text = node.value.is_string() ? node.value.get<std::string>() : "";
+    const bool wellFormed = (text.size() == 7 || text.size() == 9) && text[0] == '#' &&
+                            std::all_of(text.begin() + 1, text.end(), isHex);
+    if (!wellFormed) {
+        node.Fail(R"(must be a colour "#RRGGBB" or "#RRGGBBAA", not )" + Shown(node.value));
+    }
+    const std::string_view hex = std::string_view(text).substr(1);
+    const float alpha = hex.size() == 8 ? HexByte(hex.substr(6, 2)) : 1.0f;
+    return {HexByte(hex.substr(0, 2)), HexByte(hex.substr(2, 2)), HexByte(hex.substr(4, 2)), alpha};
+}
+
+brimtol::StackType ReadStackType(const Node& node) {
+    const auto stackType =
+        node.value.is_string() ? StackTypeFromName(node.value.get<std::string>()) : std::nullopt;
+    if (!stackType) {
+        node.Fail(
+            "must be one of STACK_6_PARTS, STACK_8_PARTS, STACK_10_PARTS, STACK_12_PARTS, "
+            "STACK_16_PARTS, not " +
+            Shown(node.value));
+    }
+    return *stackType;
+}
+
+std::vector<int> ReadIntList(const Node& node) {
+    if (!node.value.is_array()) {
+        node.Fail("must be an array of integers, not " + Shown(node.value));
+    }
+    std::vector<int> list;
+    for (std::size_t i = 0; i < node.value.size(); ++i) {
+        list.push_back(ReadInt(node.Element(i)));
+    }
+    return list;
+}
+
+void RequireLess(const Node& object, std::string_view low, std::string_view high) {
+    const Node lowNode = object.Field(low);
+    const Node highNode = object.Field(high);
+    if (lowNode.value.get<double>() >= highNode.value.get<double>()) {
+        lowNode.Fail("must be less than " + std::string(high) + " (" + Shown(highNode.value) +
+                     "), not " + Shown(lowNode.value));
+    }
+}
+
+void RequireNotAbove(const Node& object, std::string_view low, std::string_view high) {
+    const Node lowNode = object.Field(low);
+    const Node highNode = object.Field(high);
+    if (lowNode.value.get<double>() > highNode.value.get<double>()) {
+        lowNode.Fail("must not exceed " + std::string(high) + " (" + Shown(highNode.value) +
+                     "), not " + Shown(lowNode.value));
+    }
+}
+
+void RequireAtLeastZero(const Node& node) {
+    if (node.value.get<double>() < 0.0) {
+        node.Fail("must be 0 or more, not " + Shown(node.value));
+    }
+}
+
+// A phase of 0 s or less would never turn the pillar (and would flip it back at once).
+void RequireAboveZero(const Node& node) {
+    if (node.value.get<double>() <= 0.0) {
+        node.Fail("must be greater than 0, not " + Shown(node.value));
+    }
+}
+
+StackConfig ReadStack(const Node& group) {
+    RequireFields(group, kStackFields);
+    const StackConfig::Desc desc{
+        .minStackNumber = ReadInt(group.Field("minStackNumber")),
+        .maxStackNumber = ReadInt(group.Field("maxStackNumber")),
+        .stackType = ReadStackType(group.Field("stackType")),
+        .stackColor = ReadColour(group.Field("stackColor")),
+        .firstStackAngle = ReadNumber(group.Field("firstStackAngle")),
+        .rotationChangeAmount = ReadInt(group.Field("rotationChangeAmount")),
+        .listIndexOfDeadlyPart = ReadIntList(group.Field("listIndexOfDeadlyPart")),
+    };
+    RequireAtLeastZero(group.Field("minStackNumber"));
+    RequireAtLeastZero(group.Field("maxStackNumber"));
+    RequireNotAbove(group, "minStackNumber", "maxStackNumber");
+    return StackConfig(desc);
+}
+
+std::vector<StackConfig> ReadStacks(const Node& stacks) {
+    if (!stacks.value.is_array()) {
+        stacks.Fail("must be an array of ring groups, not " + Shown(stacks.value));
+    }
+    std::vector<StackConfig> list;
+    for (std::size_t i = 0; i < stacks.value.size(); ++i) {
+        list.push_back(ReadStack(stacks.Element(i)));
+    }
+    return list;
+}
+
+std::shared_ptr<const engine::Sprite> ReadBackground(const Node& entry, std::size_t index) {
+    auto sprite = std::make_shared<engine::Sprite>();
+    sprite->name = "background-" + std::to_string(index);
+    sprite->topColor = ReadColour(entry.Field("backgroundTopColor"));
+    sprite->bottomColor = ReadColour(entry.Field("backgroundBottomColor"));
+    return sprite;
+}
+
+LevelConfig ReadLevel(const Node& entry, std::size_t index) {
+    RequireFields(entry, kLevelFields);
+    const LevelConfig::Desc desc{
+        .minLevel = ReadInt(entry.Field("minLevel")),
+        .maxLevel = ReadInt(entry.Field("maxLevel")),
+        .backgroundSprite = ReadBackground(entry, index),
+        .playerColor = ReadColour(entry.Field("playerColor")),
+        .deadlyPartColor = ReadColour(entry.Field("deadlyPartColor")),
+        .backgroundTopColor = ReadColour(entry.Field("backgroundTopColor")),
+        .minCenterPillarRotatingSpeed = ReadNumber(entry.Field("minCenterPillarRotatingSpeed")),
+        .maxCenterPillarRotatingSpeed = ReadNumber(entry.Field("maxCenterPillarRotatingSpeed")),
+        .minCenterPillarRotatingTime = ReadNumber(entry.Field("minCenterPillarRotatingTime")),
+        .maxCenterPillarRotatingTime = ReadNumber(entry.Field("maxCenterPillarRotatingTime")),
+        .listStackConfig = ReadStacks(entry.Field("stacks")),
+    };
+    RequireLess(entry, "minLevel", "maxLevel");
+    RequireNotAbove(entry, "minCenterPillarRotatingSpeed", "maxCenterPillarRotatingSpeed");
+    RequireAboveZero(entry.Field("minCenterPillarRotatingTime"));
+    RequireAboveZero(entry.Field("maxCenterPillarRotatingTime"));
+    RequireNotAbove(entry, "minCenterPillarRotatingTime", "maxCenterPillarRotatingTime");
+    return LevelConfig(desc);
+}
+
+}  // namespace
+
+std::vector<LevelConfig> LevelTable::Parse(std::string_view jsonText, const std::string& fileName) {
+    const Json root = ParseJson(jsonText, fileName);
+    const Node top{root, fileName, Location{}};
+    if (!root.is_object()) {
+        top.Fail(R"(must be an object with a "levels" array, not )" + Shown(root));
+    }
+    RequireFields(top, kTopFields);
+    const Node levels = top.Field("levels");
+    if (!levels.value.is_array()) {
+        levels.Fail("must be an array of entries, not " + Shown(levels.value));
+    }
+    std::vector<LevelConfig> table;
+    for (std::size_t i = 0; i < levels.value.size(); ++i) {
+        table.push_back(ReadLevel(levels.Element(i), i));
+    }
+    return table;
+}
+
+std::vector<LevelConfig> LevelTable::LoadFile(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream.is_open()) {
+        throw LevelTableError(file.string() + ": cannot be opened");
+    }
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return Parse(text.str(), file.string());
+}
+
+std::vector<LevelConfig> LevelTable::LoadEmbedded() {
+    return Parse(EmbeddedLevelsJson(), "content/levels.json");
+}
+
+}  // namespace brimtol

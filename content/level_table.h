@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/level_table_error.h"
+#include "records/level_config.h"
+
+// The level table as written by the designer:
+//
+//   {"levels": [
+//     {"minLevel": 1, "maxLevel": 3,                      serves 1 <= level < 3
+//      "playerColor": "#FF3B6B", "deadlyPartColor": "#1B1B2F",
+//      "backgroundTopColor": "#FFF4E0", "backgroundBottomColor": "#FFD6B8",
+//      "minCenterPillarRotatingSpeed": 20, "maxCenterPillarRotatingSpeed": 32,   degrees/s
+//      "minCenterPillarRotatingTime": 3.5, "maxCenterPillarRotatingTime": 6,     s per direction
+//      "stacks": [                                         ring groups, top group first
+//        {"minStackNumber": 7, "maxStackNumber": 9,        7 or 8 rings (max exclusive unless
+//        equal)
+//         "stackType": "STACK_8_PARTS", "stackColor": "#1FAFA3",
+//         "firstStackAngle": 0, "rotationChangeAmount": 4,  degrees; whole degrees per ring
+//         "listIndexOfDeadlyPart": [0]}]}]}                 slice numbers; others match no slice
+//
+// Colours are "#RRGGBB" or "#RRGGBBAA". Every field is required and no other field is allowed,
+// so a misspelt name is refused instead of silently ignored. Each entry's background is a
+// gradient sprite named "background-<entry index>".
+
+namespace brimtol {
+
+// Reads and checks level tables; every refusal is a LevelTableError naming the file, the entry
+// and the field.
+class LevelTable {
+  public:
+    // The entries of `jsonText`, in table order; `fileName` only names the source in errors.
+    static std::vector<LevelConfig> Parse(std::string_view jsonText, const std::string& fileName);
+    // The entries of the table in `file`; a file that cannot be read is refused by name too.
+    static std::vector<LevelConfig> LoadFile(const std::filesystem::path& file);
+    // The table compiled into the program from content/levels.json.
+    static std::vector<LevelConfig> LoadEmbedded();
+};
+
+}  // namespace brimtol

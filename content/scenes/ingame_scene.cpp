@@ -1,0 +1,242 @@
+#include "content/scenes/ingame_scene.h"
+
+#include <memory>
+
+#include "engine/core/game_object.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_builders.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/trail_renderer.h"
+#include "gameplay/camera_controller.h"
+#include "gameplay/center_pillar_controller.h"
+#include "gameplay/effect_manager.h"
+#include "gameplay/fading_stack_controller.h"
+#include "gameplay/ingame_manager.h"
+#include "gameplay/player_controller.h"
+#include "gameplay/pool_manager.h"
+#include "gameplay/splashes_texture_controller.h"
+#include "gameplay/stack_controller.h"
+#include "gameplay/stack_part_controller.h"
+
+namespace brimtol {
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using L = IngameLayout;
+
+GameObject* MeshObject(const char* name, std::shared_ptr<const engine::Mesh> mesh,
+                       std::shared_ptr<engine::Material> material, engine::Transform* parent) {
+    GameObject* object = GameObject::Create(name, parent);
+    auto* renderer = object->AddComponent<engine::MeshRenderer>();
+    renderer->SetMesh(std::move(mesh));
+    renderer->SetSharedMaterial(std::move(material));
+    return object;
+}
+
+engine::Prefab RingPrefab(StackType type) {
+    const int parts = PartCount(type);
+    // Slices sit a hair apart so the ring reads as slices; the gap is cosmetic.
+    auto slice = engine::BuildRingSliceMesh(parts, L::kRingInnerRadius, L::kRingOuterRadius,
+                                            L::kRingThickness, 1.0f);
+    auto placeholder = std::make_shared<engine::Material>();
+    return [type, parts, slice, placeholder] {
+        GameObject* root = GameObject::Create(std::string("Ring ") + StackTypeName(type));
+        auto* ring = root->AddComponent<StackController>();
+        ring->stackType = type;
+        for (int i = 0; i < parts; ++i) {
+            GameObject* partObject = MeshObject("Part", slice, placeholder, &root->transform());
+            partObject->transform().SetLocalEulerAngles(
+                {0.0f, 360.0f * static_cast<float>(i) / parts, 0.0f});
+            auto* body = partObject->AddComponent<engine::Rigidbody>();
+            body->SetKinematic(true);
+            body->SetMass(1.0f);
+            auto* part = partObject->AddComponent<StackPartController>();
+            part->meshRenderer = partObject->GetComponent<engine::MeshRenderer>();
+            part->rigid = body;
+            part->SetStackControllerParent(ring);
+            ring->stackPartControls.push_back(part);
+        }
+        ring->stackPartMeshRender = ring->stackPartControls.front()->meshRenderer;
+        return root;
+    };
+}
+
+engine::ParticleSystem* Particles(const char* name, engine::Transform* parent,
+                                  const engine::ParticleSystem::Settings& settings) {
+    GameObject* object = GameObject::Create(name, parent);
+    auto* system = object->AddComponent<engine::ParticleSystem>();
+    system->settings = settings;
+    return system;
+}
+
+engine::ParticleSystem::Settings Burst(Color start, int count, float speed, float lifetime) {
+    engine::ParticleSystem::Settings s;
+    s.startColor = start;
+    s.endColor = start.WithAlpha(0.0f);
+    s.burstCount = count;
+    s.emissionRate = 0.0f;
+    s.startLifetime = lifetime;
+    s.startSpeedMin = speed * 0.5f;
+    s.startSpeedMax = speed;
+    s.coneAngleDegrees = 180.0f;
+    s.maxParticles = count;
+    return s;
+}
+
+engine::ParticleSystem::Settings Flames() {
+    engine::ParticleSystem::Settings s;
+    s.loop = true;
+    s.startColor = {1.0f, 0.55f, 0.1f, 0.9f};
+    s.endColor = {1.0f, 0.1f, 0.0f, 0.0f};
+    s.emissionRate = 60.0f;
+    s.startLifetime = 0.35f;
+    s.startSpeedMin = 2.0f;
+    s.startSpeedMax = 4.0f;
+    s.startSizeMin = 0.25f;
+    s.startSizeMax = 0.45f;
+    s.gravity = {0.0f, 6.0f, 0.0f};
+    s.coneAngleDegrees = 25.0f;
+    s.maxParticles = 40;
+    return s;
+}
+
+CenterPillarController* BuildPillar() {
+    GameObject* pillar = GameObject::Create("CenterPillar");
+    pillar->transform().SetPosition({0.0f, L::kPillarY, L::kTowerZ});
+    auto material = std::make_shared<engine::Material>();
+    material->SetColor({0.93f, 0.93f, 0.95f, 1.0f});
+    // The mesh hangs below the pillar's origin, so scaling y by the tower height
+    // stretches it down the whole tower.
+    GameObject* body =
+        MeshObject("PillarMesh", engine::BuildCylinderMesh(L::kPillarRadius, 1.0f, 24), material,
+                   &pillar->transform());
+    body->transform().SetLocalPosition({0.0f, -0.5f, 0.0f});
+    return pillar->AddComponent<CenterPillarController>();
+}
+
+engine::Transform* BuildBottomPillar() {
+    GameObject* bottom = GameObject::Create("BottomPillar");
+    bottom->transform().SetPosition({0.0f, 0.0f, L::kTowerZ});
+    auto material = std::make_shared<engine::Material>();
+    material->SetColor({0.35f, 0.35f, 0.4f, 1.0f});
+    GameObject* base =
+        MeshObject("BottomPillarMesh", engine::BuildCylinderMesh(L::kRingOuterRadius, 3.0f, 32),
+                   material, &bottom->transform());
+    base->transform().SetLocalPosition({0.0f, -1.5f, 0.0f});
+    return &bottom->transform();
+}
+
+PlayerController* BuildBall() {
+    GameObject* ball = GameObject::Create("Ball");
+    ball->transform().SetPosition({0.0f, L::kBallStartY, L::kBallZ});
+    auto material = std::make_shared<engine::Material>();
+    material->emission = 0.7f;
+    auto* renderer = ball->AddComponent<engine::MeshRenderer>();
+    renderer->SetMesh(engine::BuildSphereMesh(L::kBallRadius, 12, 18));
+    renderer->SetSharedMaterial(material);
+
+    GameObject* trail = GameObject::Create("Trail", &ball->transform());
+    auto* trailRenderer = trail->AddComponent<engine::TrailRenderer>();
+    trailRenderer->time = 0.25f;
+    trailRenderer->startWidth = 2.0f * L::kBallRadius;
+
+    auto* player = ball->AddComponent<PlayerController>();
+    player->meshRender = renderer;
+    player->playerMaterial = material;
+    player->trailEffect = trail;
+    player->explodeEffect =
+        Particles("Explode", &ball->transform(), Burst(Color::White(), 40, 9.0f, 0.8f));
+    player->fireEffect = Particles("Fire", &ball->transform(), Flames());
+    return player;
+}
+
+void BuildCamera(std::vector<engine::ParticleSystem*>& completionEffects) {
+    GameObject* camera = GameObject::Create("Main Camera");
+    camera->transform().SetPosition({0.0f, 5.0f, -7.0f});
+    camera->transform().SetEulerAngles({24.0f, 0.0f, 0.0f});
+    camera->AddComponent<engine::Camera>();
+    camera->AddComponent<CameraController>()->smoothTime = 0.12f;
+    // Confetti in front of the camera, so it is seen wherever the level ends.
+    const Color colours[] = {{1.0f, 0.85f, 0.2f, 1.0f}, {0.3f, 0.9f, 1.0f, 1.0f}};
+    const float sides[] = {-1.6f, 1.6f};
+    for (int i = 0; i < 2; ++i) {
+        auto settings = Burst(colours[i], 60, 8.0f, 1.6f);
+        settings.coneAngleDegrees = 35.0f;
+        settings.gravity = {0.0f, -6.0f, 0.0f};
+        engine::ParticleSystem* effect = Particles("Confetti", &camera->transform(), settings);
+        effect->transform().SetLocalPosition({sides[i], -2.5f, 8.0f});
+        completionEffects.push_back(effect);
+    }
+}
+
+void BuildEffectManager() {
+    auto* effects = GameObject::Create("EffectManager")->AddComponent<EffectManager>();
+    auto fadingMesh =
+        engine::BuildFlatRingMesh(L::kRingInnerRadius, L::kRingOuterRadius, L::kRingThickness, 48);
+    effects->fadingStackPrefab = [fadingMesh] {
+        auto material = std::make_shared<engine::Material>();
+        material->transparent = true;
+        material->emission = 1.0f;
+        material->SetColor({1.0f, 1.0f, 1.0f, 0.8f});
+        GameObject* ring = MeshObject("FadingStack", fadingMesh, material, nullptr);
+        ring->AddComponent<FadingStackController>();
+        return ring;
+    };
+    auto splash = engine::BuildSplashSprite(64);
+    effects->splashesTexturePrefab = [splash] {
+        GameObject* decal = GameObject::Create("Splash");
+        auto* sprite = decal->AddComponent<engine::SpriteRenderer>();
+        sprite->SetSprite(splash);
+        sprite->SetSize({0.9f, 0.9f});
+        decal->AddComponent<SplashesTextureController>()->spRender = sprite;
+        return decal;
+    };
+    effects->splashesDustPrefab = [] {
+        GameObject* dust = GameObject::Create("Dust");
+        auto settings = Burst({1.0f, 1.0f, 1.0f, 0.7f}, 10, 3.0f, 0.45f);
+        settings.coneAngleDegrees = 70.0f;
+        dust->AddComponent<engine::ParticleSystem>()->settings = settings;
+        return dust;
+    };
+}
+
+void BuildPool() {
+    auto* pool = GameObject::Create("PoolManager")->AddComponent<PoolManager>();
+    for (StackType type :
+         {StackType::STACK_6_PARTS, StackType::STACK_8_PARTS, StackType::STACK_10_PARTS,
+          StackType::STACK_12_PARTS, StackType::STACK_16_PARTS}) {
+        pool->stackPrefabs.push_back({type, RingPrefab(type)});
+    }
+}
+
+}  // namespace
+
+void BuildIngameScene(const GameSetup& setup) {
+    GameObject* background = GameObject::Create("Background");
+    auto* backgroundRenderer = background->AddComponent<engine::SpriteRenderer>();
+
+    CenterPillarController* pillar = BuildPillar();
+    engine::Transform* bottomPillar = BuildBottomPillar();
+    BuildPool();
+    BuildBall();
+    std::vector<engine::ParticleSystem*> completionEffects;
+    BuildCamera(completionEffects);
+    BuildEffectManager();
+
+    auto* manager = GameObject::Create("IngameManager")->AddComponent<IngameManager>();
+    manager->testingLevel = setup.testingLevel;
+    manager->listLevelConfig = setup.levels;
+    manager->centerPillarControl = pillar;
+    manager->bottomPillarTrans = bottomPillar;
+    manager->backgroundSpRenderer = backgroundRenderer;
+    manager->deadlyStackPartMaterial = std::make_shared<engine::Material>();
+    manager->deadlyStackPartMaterial->emission = 0.3f;
+    manager->completedLevelEffects = completionEffects;
+}
+
+}  // namespace brimtol

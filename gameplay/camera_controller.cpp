@@ -1,0 +1,49 @@
+#include "gameplay/camera_controller.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/object_ref.h"
+#include "engine/core/smooth_damp.h"
+#include "engine/core/time.h"
+#include "gameplay/player_controller.h"
+
+namespace brimtol {
+
+namespace {
+engine::Ref<CameraController>& Registered() {
+    static engine::Ref<CameraController> instance;
+    return instance;
+}
+}  // namespace
+
+CameraController* CameraController::Instance() {
+    return Registered().Get();
+}
+
+void CameraController::Awake() {
+    if (CameraController* older = Registered().Get()) {
+        engine::GameObject::Destroy(&older->gameObject());
+    }
+    Registered() = this;
+}
+
+void CameraController::Start() {
+    PlayerController* ball = PlayerController::Instance();
+    originalDistance =
+        transform().Position().y - (ball != nullptr ? ball->transform().Position().y : 0.0f);
+}
+
+void CameraController::LateUpdate() {
+    PlayerController* ball = PlayerController::Instance();
+    if (ball == nullptr || ball->PlayerState() != PlayerState::Player_Living) {
+        return;
+    }
+    const glm::vec3 position = transform().Position();
+    const float d = position.y - ball->TargetY();
+    if (d > originalDistance) {
+        const glm::vec3 target(position.x, ball->TargetY() + originalDistance, position.z);
+        transform().SetPosition(
+            engine::SmoothDamp(position, target, velocity, smoothTime, engine::Time::DeltaTime()));
+    }
+}
+
+}  // namespace brimtol

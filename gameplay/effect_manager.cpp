@@ -1,0 +1,79 @@
+#include "gameplay/effect_manager.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/object_ref.h"
+#include "engine/core/random.h"
+#include "gameplay/fading_stack_controller.h"
+#include "gameplay/splashes_texture_controller.h"
+
+namespace brimtol {
+
+namespace {
+engine::Ref<EffectManager>& Registered() {
+    static engine::Ref<EffectManager> instance;
+    return instance;
+}
+}  // namespace
+
+EffectManager* EffectManager::Instance() {
+    return Registered().Get();
+}
+
+void EffectManager::Awake() {
+    if (EffectManager* older = Registered().Get()) {
+        engine::GameObject::Destroy(&older->gameObject());
+    }
+    Registered() = this;
+}
+
+void EffectManager::OnDestroy() {
+    if (Registered().Get() == this) {
+        Registered() = nullptr;
+    }
+}
+
+template <class T>
+T* EffectManager::TakeFree(std::vector<T*>& pool, const engine::Prefab& prefab) {
+    for (T* effect : pool) {
+        if (!effect->gameObject().activeInHierarchy()) {
+            return effect;
+        }
+    }
+    engine::GameObject* made = engine::Instantiate(prefab);
+    T* effect = made->GetComponent<T>();
+    pool.push_back(effect);
+    return effect;
+}
+
+void EffectManager::CreateFadingStackEffect(glm::vec3 pos) {
+    FadingStackController* ring = TakeFree(listFadingStackControl, fadingStackPrefab);
+    ring->transform().SetPosition(pos);
+    ring->gameObject().SetActive(true);
+    ring->StartFade(2.5f, 0.5f);
+}
+
+void EffectManager::CreateSplashesTextureEffect(glm::vec3 pos, engine::Color color,
+                                                engine::Transform* parent) {
+    SplashesTextureController* decal = TakeFree(listSplashesTextureControl, splashesTexturePrefab);
+    engine::Transform& t = decal->transform();
+    t.SetPosition(pos);
+    t.SetEulerAngles({90.0f, static_cast<float>(engine::Random::Range(0, 360)), 0.0f});
+    t.SetParent(parent, true);
+    decal->gameObject().SetActive(true);
+    decal->FadeOut(color);
+}
+
+void EffectManager::CreateSplashesDustEffect(glm::vec3 pos) {
+    engine::ParticleSystem* dust = TakeFree(listSplashesDustParticle, splashesDustPrefab);
+    dust->transform().SetPosition(pos);
+    dust->gameObject().SetActive(true);
+    StartCoroutine(CRPlayParticle(dust));
+}
+
+engine::Routine EffectManager::CRPlayParticle(engine::ParticleSystem* par) {
+    par->Play();
+    co_await engine::WaitSeconds{par->startLifetime()};
+    par->gameObject().SetActive(false);
+}
+
+}  // namespace brimtol

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/color.h"
+#include "engine/core/component.h"
+#include "engine/core/prefab.h"
+#include "engine/core/transform.h"
+#include "engine/render/particle_system.h"
+
+namespace brimtol {
+
+class FadingStackController;
+class SplashesTextureController;
+
+// Makes the ball's short-lived effects (fading ring, splash decal, dust) from three
+// pools that only grow: an effect hides itself when done and is then reused.
+class EffectManager : public engine::Component {
+  public:
+    engine::Prefab fadingStackPrefab;
+    engine::Prefab splashesTexturePrefab;
+    engine::Prefab splashesDustPrefab;
+
+    static EffectManager* Instance();
+
+    void CreateFadingStackEffect(glm::vec3 pos);
+    void CreateSplashesTextureEffect(glm::vec3 pos, engine::Color color, engine::Transform* parent);
+    void CreateSplashesDustEffect(glm::vec3 pos);
+
+    const std::vector<FadingStackController*>& ListFadingStackControl() const {
+        return listFadingStackControl;
+    }
+    const std::vector<SplashesTextureController*>& ListSplashesTextureControl() const {
+        return listSplashesTextureControl;
+    }
+    const std::vector<engine::ParticleSystem*>& ListSplashesDustParticle() const {
+        return listSplashesDustParticle;
+    }
+
+    void Awake() override;
+    void OnDestroy() override;
+
+  private:
+    template <class T>
+    T* TakeFree(std::vector<T*>& pool, const engine::Prefab& prefab);
+    engine::Routine CRPlayParticle(engine::ParticleSystem* par);
+
+    std::vector<FadingStackController*> listFadingStackControl;
+    std::vector<SplashesTextureController*> listSplashesTextureControl;
+    std::vector<engine::ParticleSystem*> listSplashesDustParticle;
+};
+
+}  // namespace brimtol

@@ -1,0 +1,319 @@
+#include "gameplay/ingame_manager.h"
+
+#include <climits>
+
+#include "engine/core/game_object.h"
+#include "engine/core/object_ref.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
+#include "engine/platform/preferences.h"
+#include "gameplay/center_pillar_controller.h"
+#include "gameplay/player_controller.h"
+#include "gameplay/pool_manager.h"
+#include "gameplay/stack_controller.h"
+#include "records/preference_key.h"
+#include "screens/ingame_view_controller.h"
+#include "screens/playing_view_controller.h"
+#include "screens/view_manager.h"
+#include "services/services_manager.h"
+#include "services/sound_manager.h"
+
+namespace brimtol {
+
+namespace {
+
+engine::Ref<IngameManager>& Registered() {
+    static engine::Ref<IngameManager> instance;
+    return instance;
+}
+
+int environmentIndex = 0;
+
+SoundManager* Sound() {
+    ServicesManager* services = ServicesManager::Instance();
+    return services != nullptr ? services->SoundManager() : nullptr;
+}
+
+bool HasBackgroundMusic() {
+    SoundManager* sound = Sound();
+    return sound != nullptr && sound->background.AudioClip() != nullptr;
+}
+
+}  // namespace
+
+IngameManager* IngameManager::Instance() {
+    return Registered().Get();
+}
+
+engine::Event<brimtol::IngameState>& IngameManager::GameStateChanged() {
+    static engine::Event<brimtol::IngameState> event = [] {
+        engine::Event<brimtol::IngameState> created;
+        created.Add([](brimtol::IngameState) {});
+        return created;
+    }();
+    return event;
+}
+
+int IngameManager::EnvironmentIndex() {
+    return environmentIndex;
+}
+void IngameManager::SetEnvironmentIndex(int index) {
+    environmentIndex = index;
+}
+
+void IngameManager::Awake() {
+    if (IngameManager* older = Registered().Get()) {
+        engine::GameObject::Destroy(&older->gameObject());
+    }
+    Registered() = this;
+}
+
+void IngameManager::OnDestroy() {
+    if (Registered().Get() == this) {
+        Registered() = nullptr;
+    }
+}
+
+void IngameManager::SetIngameState(brimtol::IngameState state) {
+    if (state == gameState) {
+        return;
+    }
+    gameState = state;
+    GameStateChanged().Raise(state);
+}
+
+void IngameManager::Start() {
+    engine::Time::SetTargetFrameRate(60);
+    if (ViewManager* views = ViewManager::Instance()) {
+        views->OnLoadingSceneDone(engine::SceneManager::ActiveSceneName());
+    }
+    isRevived = false;
+    nextStackPosition = {stackXPosition, firstStackYPosition, stackZPosition};
+    for (engine::ParticleSystem* effect : completedLevelEffects) {
+        effect->gameObject().SetActive(false);
+    }
+    const int savedLevel = ReadSavedLevel();
+    currentLevel = testingLevel != 0 ? testingLevel : savedLevel;
+    for (const LevelConfig& config : listLevelConfig) {
+        if (config.MinLevel() <= currentLevel && currentLevel < config.MaxLevel()) {
+            ApplyLevelConfig(config);
+            break;
+        }
+    }
+    BuildTower();
+    PlayingGame();
+}
+
+int IngameManager::ReadSavedLevel() const {
+    engine::Preferences* store = engine::Preferences::Current();
+    if (store == nullptr) {
+        return 1;
+    }
+    if (store->HasKey(PreferenceKey::SAVED_LEVEL_PPK)) {
+        return store->GetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
+    }
+    store->SetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
+    return 1;
+}
+
+void IngameManager::ApplyLevelConfig(const LevelConfig& config) {
+    if (backgroundSpRenderer != nullptr) {
+        backgroundSpRenderer->SetSprite(config.BackgroundSprite());
+    }
+    if (deadlyStackPartMaterial != nullptr) {
+        deadlyStackPartMaterial->SetColor(config.DeadlyPartColor());
+    }
+    if (PlayerController* ball = PlayerController::Instance()) {
+        ball->SetPlayerColor(config.PlayerColor());
+    }
+    CreateStackDatas(config.ListStackConfig());
+    SizePillar();
+    CenterPillarData pillarData;
+    pillarData.SetMinRotatingSpeed(config.MinCenterPillarRotatingSpeed());
+    pillarData.SetMaxRotatingSpeed(config.MaxCenterPillarRotatingSpeed());
+    pillarData.SetMinRotatingTime(config.MinCenterPillarRotatingTime());
+    pillarData.SetMaxRotatingTime(config.MaxCenterPillarRotatingTime());
+    if (centerPillarControl != nullptr) {
+        centerPillarControl->OnSetup(pillarData);
+    }
+}
+
+void IngameManager::SizePillar() {
+    PoolManager* pool = PoolManager::Instance();
+    StackController* measure =
+        pool != nullptr ? pool->GetStackController(StackType::STACK_6_PARTS) : nullptr;
+    if (measure == nullptr || centerPillarControl == nullptr) {
+        return;
+    }
+    // One ring height for every kind: the measuring ring stays free in the pool.
+    const float h = measure->GetYSize();
+    engine::Transform& pillar = centerPillarControl->transform();
+    const float py = pillar.Position().y;
+    const float height = static_cast<float>(totalStack - 1) * stackSpace + h + py + 5.5f;
+    pillar.SetLocalScale({1.0f, height, 1.0f});
+    if (bottomPillarTrans != nullptr) {
+        const glm::vec3 world = bottomPillarTrans->Position();
+        bottomPillarTrans->SetLocalPosition({world.x, 5.5f - height, world.z});
+    }
+}
+
+void IngameManager::CreateStackDatas(const std::vector<StackConfig>& listStackConfig) {
+    const int count = static_cast<int>(listStackConfig.size());
+    std::vector<int> order;
+    order.reserve(listStackConfig.size());
+    while (static_cast<int>(order.size()) < count) {
+        const int index = engine::Random::Range(0, count);
+        if (std::find(order.begin(), order.end(), index) == order.end()) {
+            order.push_back(index);
+        }
+    }
+    for (const int index : order) {
+        const StackConfig& config = listStackConfig[static_cast<std::size_t>(index)];
+        StackData data;
+        data.SetStackNumber(
+            engine::Random::Range(config.MinStackNumber(), config.MaxStackNumber()));
+        data.SetStackType(config.StackType());
+        data.SetStackColor(config.StackColor());
+        data.SetListIndexOfDeadlyPart(config.ListIndexOfDeadlyPart());
+        data.SetStackAngle(config.FirstStackAngle());
+        data.SetRotationChangeAmount(static_cast<float>(config.RotationChangeAmount()));
+        totalStack += data.StackNumber();
+        listStackData.push_back(data);
+    }
+}
+
+void IngameManager::BuildTower() {
+    PoolManager* pool = PoolManager::Instance();
+    for (const StackData& group : listStackData) {
+        auto material = std::make_shared<engine::Material>("SelfIlluminDiffuse");
+        material->SetColor(group.StackColor());
+        groupMaterials.push_back(material);
+        for (int i = 0; i < group.StackNumber() && pool != nullptr; ++i) {
+            StackController* ring = pool->GetStackController(group.StackType());
+            if (ring == nullptr) {
+                break;
+            }
+            ring->transform().SetPosition(nextStackPosition);
+            ring->gameObject().SetActive(true);
+            if (centerPillarControl != nullptr) {
+                ring->transform().SetParent(&centerPillarControl->transform(), true);
+            }
+            ring->InitValues(
+                group.StackAngle() + group.RotationChangeAmount() * static_cast<float>(i),
+                group.ListIndexOfDeadlyPart(), material, deadlyStackPartMaterial);
+            nextStackPosition = ring->transform().Position() + glm::vec3(0.0f, -stackSpace, 0.0f);
+        }
+    }
+}
+
+void IngameManager::PlayingGame() {
+    SetIngameState(brimtol::IngameState::Ingame_Playing);
+    StartCoroutine(isRevived ? CRResumeBGMusic(0.5f) : CRPlayBGMusic(0.5f));
+}
+
+void IngameManager::Revive() {
+    SetIngameState(brimtol::IngameState::Ingame_Revive);
+    StartCoroutine(CRPauseBGMusic(0.5f));
+}
+
+void IngameManager::SetContinueGame() {
+    isRevived = true;
+    PlayingGame();
+}
+
+void IngameManager::GameOver() {
+    SetIngameState(brimtol::IngameState::Ingame_GameOver);
+    StartCoroutine(CRStopBGMusic(0.0f));
+}
+
+void IngameManager::CompletedLevel() {
+    SetIngameState(brimtol::IngameState::Ingame_CompletedLevel);
+    StartCoroutine(CRStopBGMusic(0.0f));
+    if (SoundManager* sound = Sound()) {
+        sound->PlayOneSound(sound->passedLevel);
+    }
+    for (engine::ParticleSystem* effect : completedLevelEffects) {
+        effect->gameObject().SetActive(true);
+        effect->Play();
+    }
+    engine::Preferences* store = engine::Preferences::Current();
+    if (testingLevel == 0 && store != nullptr) {
+        // The saved level only grows; at the largest int it stays there instead of wrapping.
+        const int next = currentLevel == INT_MAX ? INT_MAX : currentLevel + 1;
+        store->SetInt(PreferenceKey::SAVED_LEVEL_PPK, next);
+    }
+}
+
+float IngameManager::GetTopYAxisOfClosestPlatform(StackController*& stackController) const {
+    StackController* highest = nullptr;
+    float highestY = 0.0f;
+    for (StackController* ring : StackController::All()) {
+        if (!ring->gameObject().activeInHierarchy() || ring->IsShattered()) {
+            continue;
+        }
+        const float y = ring->transform().Position().y;
+        if (highest == nullptr || y > highestY) {
+            highest = ring;
+            highestY = y;
+        }
+    }
+    stackController = highest;
+    if (highest == nullptr) {
+        return bottomPillarTrans != nullptr ? bottomPillarTrans->Position().y : 0.0f;
+    }
+    return highest->GetTopYAxis();
+}
+
+void IngameManager::UpdateCurrentBrokenStack() {
+    currentBrokenStack += 1;
+    ViewManager* views = ViewManager::Instance();
+    if (views != nullptr && views->IngameViewController() != nullptr &&
+        views->IngameViewController()->PlayingViewControl() != nullptr) {
+        views->IngameViewController()->PlayingViewControl()->UpdateLevelProgress(
+            static_cast<float>(currentBrokenStack) / static_cast<float>(totalStack));
+    }
+}
+
+void IngameManager::PlayBackgroundMusic(float delay) {
+    StartCoroutine(CRPlayBGMusic(delay));
+}
+void IngameManager::StopBackgroundMusic(float delay) {
+    StartCoroutine(CRStopBGMusic(delay));
+}
+void IngameManager::PauseBackgroundMusic(float delay) {
+    StartCoroutine(CRPauseBGMusic(delay));
+}
+void IngameManager::ResumeBackgroundMusic(float delay) {
+    StartCoroutine(CRResumeBGMusic(delay));
+}
+
+engine::Routine IngameManager::CRPlayBGMusic(float delay) {
+    co_await engine::WaitSeconds{delay};
+    if (HasBackgroundMusic()) {
+        Sound()->PlayMusic(Sound()->background, 0.5f);
+    }
+}
+
+engine::Routine IngameManager::CRPauseBGMusic(float delay) {
+    co_await engine::WaitSeconds{delay};
+    if (HasBackgroundMusic()) {
+        Sound()->PauseMusic();
+    }
+}
+
+engine::Routine IngameManager::CRResumeBGMusic(float delay) {
+    co_await engine::WaitSeconds{delay};
+    if (HasBackgroundMusic()) {
+        Sound()->ResumeMusic();
+    }
+}
+
+engine::Routine IngameManager::CRStopBGMusic(float delay) {
+    co_await engine::WaitSeconds{delay};
+    if (HasBackgroundMusic()) {
+        Sound()->StopMusic(0.5f);
+    }
+}
+
+}  // namespace brimtol

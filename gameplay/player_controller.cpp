@@ -1,0 +1,333 @@
+#include "gameplay/player_controller.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/core/object_ref.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "gameplay/effect_manager.h"
+#include "gameplay/ingame_manager.h"
+#include "gameplay/stack_controller.h"
+#include "gameplay/stack_part_controller.h"
+#include "screens/ingame_view_controller.h"
+#include "screens/playing_view_controller.h"
+#include "screens/view_manager.h"
+#include "services/services_manager.h"
+#include "services/share_manager.h"
+#include "services/sound_manager.h"
+
+namespace brimtol {
+
+namespace {
+
+engine::Ref<PlayerController>& Registered() {
+    static engine::Ref<PlayerController> instance;
+    return instance;
+}
+
+// Marks "no ring cached": the next falling frame looks the ring up again.
+constexpr float kNoRing = -1.0f;
+
+}  // namespace
+
+PlayerController* PlayerController::Instance() {
+    return Registered().Get();
+}
+
+engine::Event<brimtol::PlayerState>& PlayerController::PlayerStateChanged() {
+    static engine::Event<brimtol::PlayerState> event = [] {
+        engine::Event<brimtol::PlayerState> created;
+        created.Add([](brimtol::PlayerState) {});
+        return created;
+    }();
+    return event;
+}
+
+void PlayerController::Awake() {
+    if (PlayerController* older = Registered().Get()) {
+        engine::GameObject::Destroy(&older->gameObject());
+    }
+    Registered() = this;
+}
+
+void PlayerController::OnDestroy() {
+    if (Registered().Get() == this) {
+        Registered() = nullptr;
+    }
+}
+
+void PlayerController::OnEnable() {
+    gameStateToken = IngameManager::GameStateChanged().Add(
+        [this](brimtol::IngameState state) { GameManager_GameStateChanged(state); });
+}
+
+void PlayerController::OnDisable() {
+    IngameManager::GameStateChanged().Remove(gameStateToken);
+}
+
+void PlayerController::Start() {
+    SetPlayerState(brimtol::PlayerState::Player_Prepare);
+    isImmortal = false;
+    if (explodeEffect != nullptr) {
+        explodeEffect->gameObject().SetActive(false);
+    }
+    if (fireEffect != nullptr) {
+        fireEffect->gameObject().SetActive(false);
+    }
+}
+
+void PlayerController::SetPlayerColor(engine::Color color) {
+    if (playerMaterial != nullptr) {
+        playerMaterial->SetColor(color);
+    }
+}
+
+void PlayerController::SetPlayerState(brimtol::PlayerState state) {
+    if (state == playerState) {
+        return;
+    }
+    playerState = state;
+    PlayerStateChanged().Raise(state);
+}
+
+void PlayerController::GameManager_GameStateChanged(brimtol::IngameState obj) {
+    if (obj == brimtol::IngameState::Ingame_CompletedLevel) {
+        Player_CompletedLevel();
+    } else if (obj == brimtol::IngameState::Ingame_Playing) {
+        Player_Living();
+    }
+}
+
+void PlayerController::Player_Living() {
+    SetPlayerState(brimtol::PlayerState::Player_Living);
+    IngameManager* manager = IngameManager::Instance();
+    if (manager == nullptr || !manager->IsRevived()) {
+        return;
+    }
+    if (meshRender != nullptr) {
+        meshRender->SetEnabled(true);
+    }
+    if (explodeEffect != nullptr) {
+        explodeEffect->gameObject().SetActive(false);
+    }
+    if (fireEffect != nullptr) {
+        fireEffect->gameObject().SetActive(false);
+    }
+    if (trailEffect != nullptr) {
+        trailEffect->SetActive(true);
+    }
+    currentTimeCount = 0.0f;
+    const glm::vec3 position = transform().Position();
+    transform().SetPosition({position.x, lastSavedYPos, position.z});
+}
+
+void PlayerController::Player_Died() {
+    SetPlayerState(brimtol::PlayerState::Player_Died);
+    PlaySound(&SoundManager::playerDied);
+    RequestScreenshot();
+    isTouchingScreen = false;
+    if (meshRender != nullptr) {
+        meshRender->SetEnabled(false);
+    }
+    if (explodeEffect != nullptr) {
+        explodeEffect->gameObject().SetActive(true);
+        explodeEffect->Play();
+    }
+    if (trailEffect != nullptr) {
+        trailEffect->SetActive(false);
+    }
+    currentTimeCount = 0.0f;
+    StartCoroutine(CRHandleState_Player_Dead());
+}
+
+void PlayerController::Player_CompletedLevel() {
+    SetPlayerState(brimtol::PlayerState::Player_CompletedLevel);
+    RequestScreenshot();
+}
+
+engine::Routine PlayerController::CRHandleState_Player_Dead() {
+    RequestScreenshot();
+    co_await engine::WaitFrame{};
+    if (IngameManager* manager = IngameManager::Instance()) {
+        manager->GameOver();
+    }
+}
+
+void PlayerController::Update() {
+    if (playerState == brimtol::PlayerState::Player_Died) {
+        return;
+    }
+    const float dt = engine::Time::DeltaTime();
+    const float g = fallDownVelocity;
+    float v = currentJumpVelocity;
+    glm::vec3 position = transform().Position();
+    position.y += v * dt + 0.5f * g * dt * dt;
+    transform().SetPosition(position);
+
+    if (isTouchingScreen) {
+        if (v > g * 0.25f) {
+            v = g * 0.25f;
+        }
+        v = v + g * dt;
+    } else if (v < g) {
+        v = g;
+    } else {
+        v = v + g * dt;
+    }
+    currentJumpVelocity = v;
+
+    glm::vec3 scale = transform().LocalScale();
+    if (v < 0.0f) {
+        scale.x = scale.x > minScale ? scale.x - scalingFactor * dt : minScale;
+        transform().SetLocalScale(scale);
+        if (closestYAxis == kNoRing) {
+            IngameManager* manager = IngameManager::Instance();
+            closestYAxis = manager != nullptr
+                               ? manager->GetTopYAxisOfClosestPlatform(closestStackControl)
+                               : 0.0f;
+        }
+        const float bottom = position.y - 0.5f * meshRender->WorldBounds().size().y;
+        if (bottom - closestYAxis <= 0.1f) {
+            Land(dt);
+        }
+    } else {
+        scale.x = scale.x < maxScale ? scale.x + scalingFactor * dt : maxScale;
+        transform().SetLocalScale(scale);
+    }
+
+    if (playerState == brimtol::PlayerState::Player_Living) {
+        ReadInput();
+    }
+    ReportMeter();
+}
+
+void PlayerController::ReadInput() {
+    if (engine::Input::GetMouseButtonDown(0) || engine::Input::GetMouseButton(0)) {
+        isTouchingScreen = true;
+    }
+    if (engine::Input::GetMouseButtonUp(0) && isTouchingScreen) {
+        isTouchingScreen = false;
+    }
+}
+
+void PlayerController::Land(float dt) {
+    if (closestStackControl == nullptr) {
+        currentJumpVelocity = jumpUpVelocity;
+        if (playerState == brimtol::PlayerState::Player_Living) {
+            Player_CompletedLevel();
+            if (IngameManager* manager = IngameManager::Instance()) {
+                manager->CompletedLevel();
+            }
+        }
+        return;
+    }
+    targetY = closestYAxis;
+    if (isImmortal && isTouchingScreen) {
+        PlaySound(&SoundManager::immortalBreakStack);
+        StackPartController* part = closestStackControl->GetClosestStackPartController();
+        closestStackControl->ShatterAllParts();
+        if (EffectManager* effects = EffectManager::Instance();
+            effects != nullptr && part != nullptr) {
+            effects->CreateFadingStackEffect(part->transform().Position());
+        }
+        ForgetRing();
+    } else if (isImmortal) {
+        PlaySound(&SoundManager::jump);
+        currentJumpVelocity = jumpUpVelocity;
+        Splash();
+    } else if (isTouchingScreen) {
+        StackPartController* part = closestStackControl->GetClosestStackPartController();
+        if (part != nullptr && part->IsDeadlyPart()) {
+            lastSavedYPos = closestYAxis;
+            Player_Died();
+        } else {
+            currentTimeCount += dt;
+            if (currentTimeCount >= timeCountToEnableImmortalMode) {
+                currentTimeCount = timeCountToEnableImmortalMode;
+                StartCoroutine(CRCountingImmortalMode());
+            }
+            PlaySound(&SoundManager::normalBreakStack);
+            closestStackControl->ShatterAllParts();
+        }
+        ForgetRing();
+    } else {
+        PlaySound(&SoundManager::jump);
+        currentTimeCount = std::clamp(currentTimeCount - dt, 0.0f, timeCountToEnableImmortalMode);
+        currentJumpVelocity = jumpUpVelocity;
+        Splash();
+    }
+}
+
+void PlayerController::Splash() {
+    EffectManager* effects = EffectManager::Instance();
+    if (effects == nullptr) {
+        return;
+    }
+    const glm::vec3 ball = transform().Position();
+    const glm::vec3 point(ball.x, closestYAxis + 0.05f, ball.z);
+    const engine::Color color =
+        playerMaterial != nullptr ? playerMaterial->color() : engine::Color::White();
+    effects->CreateSplashesTextureEffect(point, color, &closestStackControl->transform());
+    effects->CreateSplashesDustEffect(point);
+}
+
+void PlayerController::ForgetRing() {
+    closestStackControl = nullptr;
+    closestYAxis = kNoRing;
+}
+
+engine::Routine PlayerController::CRCountingImmortalMode() {
+    isImmortal = true;
+    if (fireEffect != nullptr) {
+        fireEffect->gameObject().SetActive(true);
+        fireEffect->Play();
+    }
+    timeTemp = immortalModeTime;
+    if (timeTemp > 0.0f) {
+        co_await engine::WaitFrame{};
+        for (;;) {
+            timeTemp -= engine::Time::DeltaTime();
+            currentTimeCount = 0.0f;
+            if (timeTemp <= 0.0f) {
+                break;
+            }
+            co_await engine::WaitFrame{};
+        }
+    }
+    isImmortal = false;
+    currentTimeCount = 0.0f;
+    if (fireEffect != nullptr) {
+        fireEffect->Stop();
+    }
+    co_await engine::WaitSeconds{1.0};
+    if (fireEffect != nullptr) {
+        fireEffect->gameObject().SetActive(false);
+    }
+}
+
+void PlayerController::PlaySound(SoundClip SoundManager::*clip) const {
+    ServicesManager* services = ServicesManager::Instance();
+    SoundManager* sound = services != nullptr ? services->SoundManager() : nullptr;
+    if (sound != nullptr) {
+        sound->PlayOneSound(sound->*clip);
+    }
+}
+
+void PlayerController::RequestScreenshot() const {
+    ServicesManager* services = ServicesManager::Instance();
+    if (services != nullptr && services->ShareManager() != nullptr) {
+        services->ShareManager()->CreateScreenshot();
+    }
+}
+
+void PlayerController::ReportMeter() const {
+    ViewManager* views = ViewManager::Instance();
+    if (views != nullptr && views->IngameViewController() != nullptr &&
+        views->IngameViewController()->PlayingViewControl() != nullptr) {
+        views->IngameViewController()->PlayingViewControl()->UpdateImmortalModeTimeView(
+            currentTimeCount, timeCountToEnableImmortalMode);
+    }
+}
+
+}  // namespace brimtol

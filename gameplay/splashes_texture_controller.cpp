@@ -1,0 +1,30 @@
+#include "gameplay/splashes_texture_controller.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+
+namespace brimtol {
+
+void SplashesTextureController::FadeOut(engine::Color color) {
+    spRender->SetColor(color.WithAlpha(engine::Random::Range(0.4f, 0.8f)));
+    StartCoroutine(FadingOut());
+}
+
+engine::Routine SplashesTextureController::FadingOut() {
+    const float fadingTime = engine::Random::Range(1.0f, 3.0f);
+    const engine::Color startColor = spRender->color();
+    const engine::Color endColor = startColor.WithAlpha(0.0f);
+    float t = 0.0f;
+    while (t < fadingTime) {
+        t += engine::Time::DeltaTime();
+        spRender->SetColor(startColor +
+                           (endColor - startColor) * std::clamp(t / fadingTime, 0.0f, 1.0f));
+        co_await engine::WaitFrame{};
+    }
+    gameObject().SetActive(false);
+}
+
+}  // namespace brimtol

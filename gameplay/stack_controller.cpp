@@ -1,0 +1,90 @@
+#include "gameplay/stack_controller.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "gameplay/ingame_manager.h"
+#include "gameplay/player_controller.h"
+#include "gameplay/stack_part_controller.h"
+
+namespace brimtol {
+
+namespace {
+std::vector<StackController*>& Registry() {
+    static std::vector<StackController*> rings;
+    return rings;
+}
+}  // namespace
+
+const std::vector<StackController*>& StackController::All() {
+    return Registry();
+}
+
+void StackController::Awake() {
+    Registry().push_back(this);
+}
+
+void StackController::OnDestroy() {
+    std::erase(Registry(), this);
+}
+
+float StackController::GetYSize() const {
+    return stackPartMeshRender->WorldBounds().size().y;
+}
+
+float StackController::GetTopYAxis() const {
+    return transform().Position().y + 0.5f * GetYSize();
+}
+
+void StackController::InitValues(float yAngle,
+                                 const std::shared_ptr<std::vector<int>>& listDeadlyPartIndex,
+                                 const std::shared_ptr<engine::Material>& normalPart,
+                                 const std::shared_ptr<engine::Material>& deadlyPart) {
+    for (std::size_t i = 0; i < stackPartControls.size(); ++i) {
+        const bool deadly = listDeadlyPartIndex != nullptr &&
+                            std::find(listDeadlyPartIndex->begin(), listDeadlyPartIndex->end(),
+                                      static_cast<int>(i)) != listDeadlyPartIndex->end();
+        StackPartController* part = stackPartControls[i];
+        part->SetIsDeadlyPart(deadly);
+        part->SetMaterial(deadly ? deadlyPart : normalPart);
+    }
+    transform().SetEulerAngles(glm::vec3(0.0f, yAngle, 0.0f));
+}
+
+StackPartController* StackController::GetClosestStackPartController() const {
+    float bestDistance = 1000.0f;
+    StackPartController* best = nullptr;
+    PlayerController* ball = PlayerController::Instance();
+    const glm::vec3 ballPosition = ball != nullptr ? ball->transform().Position() : glm::vec3(0.0f);
+    for (StackPartController* part : stackPartControls) {
+        const float distance = glm::distance(part->GetCenterMeshPosition(), ballPosition);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = part;
+        }
+    }
+    return best;
+}
+
+void StackController::ShatterAllParts() {
+    isShattered = true;
+    transform().SetParent(nullptr, true);
+    if (IngameManager* manager = IngameManager::Instance()) {
+        manager->UpdateCurrentBrokenStack();
+    }
+    for (StackPartController* part : stackPartControls) {
+        part->Shatter();
+    }
+    StartCoroutine(CRDisableObject());
+}
+
+engine::Routine StackController::CRDisableObject() {
+    co_await engine::WaitSeconds{1.0};
+    for (StackPartController* part : stackPartControls) {
+        part->RemoveAllChilds();
+    }
+    isShattered = false;
+    gameObject().SetActive(false);
+}
+
+}  // namespace brimtol

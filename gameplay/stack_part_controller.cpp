@@ -1,0 +1,65 @@
+#include "gameplay/stack_part_controller.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "gameplay/stack_controller.h"
+
+namespace brimtol {
+
+void StackPartController::SetMaterial(std::shared_ptr<engine::Material> material) {
+    meshRenderer->SetSharedMaterial(std::move(material));
+}
+
+void StackPartController::Shatter() {
+    rigid->SetKinematic(false);
+    StartCoroutine(CRHandleShattering());
+}
+
+engine::Routine StackPartController::CRHandleShattering() {
+    engine::Transform* ring = transform().Parent();
+    forcePoint = ring != nullptr ? ring->Position() : transform().Position();
+    const glm::vec3 centre = meshRenderer->WorldBounds().center;
+    const glm::vec3 side =
+        forcePoint.x - centre.x < 0.0f ? glm::vec3(1, 0, 0) : glm::vec3(-1, 0, 0);
+    dir = glm::normalize(glm::vec3(0.0f, 1.5f, 0.0f) + side);
+    co_await engine::WaitFixedStep{};
+
+    const float f = engine::Random::Range(30.0f, 45.0f);
+    const float t = engine::Random::Range(110.0f, 180.0f);
+    rigid->AddForceAtPosition(dir * f, forcePoint, engine::ForceMode::Impulse);
+    rigid->AddTorque(glm::vec3(-t, 0.0f, 0.0f), engine::ForceMode::Force);
+    rigid->SetVelocity(glm::vec3(0.0f, -15.0f, 0.0f));
+}
+
+glm::vec3 StackPartController::GetCenterMeshPosition() const {
+    return meshRenderer->WorldBounds().center;
+}
+
+void StackPartController::RemoveAllChilds() {
+    engine::Transform& self = transform();
+    while (self.ChildCount() > 0) {
+        self.GetChild(0)->SetParent(nullptr, true);
+    }
+}
+
+void StackPartController::OnEnable() {
+    if (meshRenderer == nullptr) {
+        meshRenderer = gameObject().GetComponent<engine::MeshRenderer>();
+    }
+    if (rigid == nullptr) {
+        rigid = gameObject().GetComponent<engine::Rigidbody>();
+    }
+    if (stackControllerParent == nullptr && transform().Parent() != nullptr) {
+        stackControllerParent = transform().Parent()->gameObject().GetComponent<StackController>();
+    }
+    originalLocalPos = transform().LocalPosition();
+    originalLocalAngles = transform().LocalEulerAngles();
+}
+
+void StackPartController::OnDisable() {
+    rigid->SetKinematic(true);
+    transform().SetLocalPosition(originalLocalPos);
+    transform().SetLocalEulerAngles(originalLocalAngles);
+}
+
+}  // namespace brimtol

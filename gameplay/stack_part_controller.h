@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/component.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace brimtol {
+
+class StackController;
+
+// One slice of a ring. Frozen (kinematic) while its ring is whole; thrown off by a
+// physical kick when the ring shatters, and back in its slot when the ring is
+// switched off.
+class StackPartController : public engine::Component {
+  public:
+    engine::Rigidbody* rigid = nullptr;
+    engine::MeshRenderer* meshRenderer = nullptr;
+
+    bool IsDeadlyPart() const { return isDeadlyPart; }
+    void SetIsDeadlyPart(bool value) { isDeadlyPart = value; }
+    void SetDeadlyPart(bool isDeadly) { isDeadlyPart = isDeadly; }
+    StackController* StackControllerParent() const { return stackControllerParent; }
+    void SetStackControllerParent(StackController* parent) { stackControllerParent = parent; }
+
+    void SetMaterial(std::shared_ptr<engine::Material> material);
+    void Shatter();
+    // Centre of the world bounding box of the part's mesh.
+    glm::vec3 GetCenterMeshPosition() const;
+    // Moves everything attached under this part to the scene root, keeping world poses.
+    void RemoveAllChilds();
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+  private:
+    engine::Routine CRHandleShattering();
+
+    bool isDeadlyPart = false;
+    StackController* stackControllerParent = nullptr;
+    glm::vec3 originalLocalPos{0.0f};
+    glm::vec3 originalLocalAngles{0.0f};
+    glm::vec3 forcePoint{0.0f};
+    glm::vec3 dir{0.0f};
+};
+
+}  // namespace brimtol
