@@ -1,29 +1,19 @@
 #include "gameplay/camera_controller.h"
 
 #include "engine/core/game_object.h"
-#include "engine/core/object_ref.h"
+#include "engine/core/single_instance.h"
 #include "engine/core/smooth_damp.h"
 #include "engine/core/time.h"
 #include "gameplay/player_controller.h"
 
 namespace brimtol {
 
-namespace {
-engine::Ref<CameraController>& Registered() {
-    static engine::Ref<CameraController> instance;
-    return instance;
-}
-}  // namespace
-
 CameraController* CameraController::Instance() {
-    return Registered().Get();
+    return engine::SingleInstance<CameraController>::Get();
 }
 
 void CameraController::Awake() {
-    if (CameraController* older = Registered().Get()) {
-        engine::GameObject::Destroy(&older->gameObject());
-    }
-    Registered() = this;
+    engine::SingleInstance<CameraController>::Replace(this);
 }
 
 void CameraController::Start() {

@@ -1,35 +1,23 @@
 #include "gameplay/effect_manager.h"
 
 #include "engine/core/game_object.h"
-#include "engine/core/object_ref.h"
 #include "engine/core/random.h"
+#include "engine/core/single_instance.h"
 #include "gameplay/fading_stack_controller.h"
 #include "gameplay/splashes_texture_controller.h"
 
 namespace brimtol {
 
-namespace {
-engine::Ref<EffectManager>& Registered() {
-    static engine::Ref<EffectManager> instance;
-    return instance;
-}
-}  // namespace
-
 EffectManager* EffectManager::Instance() {
-    return Registered().Get();
+    return engine::SingleInstance<EffectManager>::Get();
 }
 
 void EffectManager::Awake() {
-    if (EffectManager* older = Registered().Get()) {
-        engine::GameObject::Destroy(&older->gameObject());
-    }
-    Registered() = this;
+    engine::SingleInstance<EffectManager>::Replace(this);
 }
 
 void EffectManager::OnDestroy() {
-    if (Registered().Get() == this) {
-        Registered() = nullptr;
-    }
+    engine::SingleInstance<EffectManager>::Clear(this);
 }
 
 template <class T>

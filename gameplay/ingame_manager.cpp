@@ -3,9 +3,9 @@
 #include <climits>
 
 #include "engine/core/game_object.h"
-#include "engine/core/object_ref.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/single_instance.h"
 #include "engine/core/time.h"
 #include "engine/platform/preferences.h"
 #include "gameplay/center_pillar_controller.h"
@@ -23,11 +23,6 @@ namespace brimtol {
 
 namespace {
 
-engine::Ref<IngameManager>& Registered() {
-    static engine::Ref<IngameManager> instance;
-    return instance;
-}
-
 int environmentIndex = 0;
 
 SoundManager* Sound() {
@@ -43,7 +38,7 @@ bool HasBackgroundMusic() {
 }  // namespace
 
 IngameManager* IngameManager::Instance() {
-    return Registered().Get();
+    return engine::SingleInstance<IngameManager>::Get();
 }
 
 engine::Event<brimtol::IngameState>& IngameManager::GameStateChanged() {
@@ -63,16 +58,11 @@ void IngameManager::SetEnvironmentIndex(int index) {
 }
 
 void IngameManager::Awake() {
-    if (IngameManager* older = Registered().Get()) {
-        engine::GameObject::Destroy(&older->gameObject());
-    }
-    Registered() = this;
+    engine::SingleInstance<IngameManager>::Replace(this);
 }
 
 void IngameManager::OnDestroy() {
-    if (Registered().Get() == this) {
-        Registered() = nullptr;
-    }
+    engine::SingleInstance<IngameManager>::Clear(this);
 }
 
 void IngameManager::SetIngameState(brimtol::IngameState state) {

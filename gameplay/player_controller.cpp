@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/game_object.h"
-#include "engine/core/object_ref.h"
+#include "engine/core/single_instance.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "gameplay/effect_manager.h"
@@ -21,18 +21,13 @@ namespace brimtol {
 
 namespace {
 
-engine::Ref<PlayerController>& Registered() {
-    static engine::Ref<PlayerController> instance;
-    return instance;
-}
-
 // Marks "no ring cached": the next falling frame looks the ring up again.
 constexpr float kNoRing = -1.0f;
 
 }  // namespace
 
 PlayerController* PlayerController::Instance() {
-    return Registered().Get();
+    return engine::SingleInstance<PlayerController>::Get();
 }
 
 engine::Event<brimtol::PlayerState>& PlayerController::PlayerStateChanged() {
@@ -45,16 +40,11 @@ engine::Event<brimtol::PlayerState>& PlayerController::PlayerStateChanged() {
 }
 
 void PlayerController::Awake() {
-    if (PlayerController* older = Registered().Get()) {
-        engine::GameObject::Destroy(&older->gameObject());
-    }
-    Registered() = this;
+    engine::SingleInstance<PlayerController>::Replace(this);
 }
 
 void PlayerController::OnDestroy() {
-    if (Registered().Get() == this) {
-        Registered() = nullptr;
-    }
+    engine::SingleInstance<PlayerController>::Clear(this);
 }
 
 void PlayerController::OnEnable() {

@@ -3,32 +3,21 @@
 #include <cstdio>
 
 #include "engine/core/game_object.h"
+#include "engine/core/single_instance.h"
 #include "gameplay/stack_controller.h"
 
 namespace brimtol {
 
-namespace {
-engine::Ref<PoolManager>& Registered() {
-    static engine::Ref<PoolManager> instance;
-    return instance;
-}
-}  // namespace
-
 PoolManager* PoolManager::Instance() {
-    return Registered().Get();
+    return engine::SingleInstance<PoolManager>::Get();
 }
 
 void PoolManager::Awake() {
-    if (PoolManager* older = Registered().Get()) {
-        engine::GameObject::Destroy(&older->gameObject());
-    }
-    Registered() = this;
+    engine::SingleInstance<PoolManager>::Replace(this);
 }
 
 void PoolManager::OnDestroy() {
-    if (Registered().Get() == this) {
-        Registered() = nullptr;
-    }
+    engine::SingleInstance<PoolManager>::Clear(this);
 }
 
 StackController* PoolManager::GetStackController(brimtol::StackType stackType) {

@@ -1,28 +1,20 @@
 #include "screens/view_manager.h"
 
 #include "engine/core/game_object.h"
-#include "engine/core/object_ref.h"
+#include "engine/core/single_instance.h"
 #include "screens/ingame_view_controller.h"
 
 namespace brimtol {
 
-namespace {
-engine::Ref<ViewManager>& Registered() {
-    static engine::Ref<ViewManager> instance;
-    return instance;
-}
-}  // namespace
-
 ViewManager* ViewManager::Instance() {
-    return Registered().Get();
+    return engine::SingleInstance<ViewManager>::Get();
 }
 
 void ViewManager::Awake() {
-    if (Registered().Get() != nullptr) {
+    if (!engine::SingleInstance<ViewManager>::KeepFirst(this)) {
         engine::GameObject::Destroy(&gameObject());
         return;
     }
-    Registered() = this;
     engine::GameObject::DontDestroyOnLoad(&gameObject());
 }
 

@@ -1,29 +1,20 @@
 #include "services/services_manager.h"
 
 #include "engine/core/game_object.h"
-#include "engine/core/object_ref.h"
+#include "engine/core/single_instance.h"
 
 namespace brimtol {
 
-namespace {
-// Never cleared: the generation check makes a destroyed registry read as null.
-engine::Ref<ServicesManager>& Registered() {
-    static engine::Ref<ServicesManager> instance;
-    return instance;
-}
-}  // namespace
-
 ServicesManager* ServicesManager::Instance() {
-    return Registered().Get();
+    return engine::SingleInstance<ServicesManager>::Get();
 }
 
 void ServicesManager::Awake() {
-    if (Registered().Get() != nullptr) {
+    if (!engine::SingleInstance<ServicesManager>::KeepFirst(this)) {
         // Immediate, so the duplicate's services never start.
         engine::GameObject::Destroy(&gameObject());
         return;
     }
-    Registered() = this;
     engine::GameObject::DontDestroyOnLoad(&gameObject());
 }
 

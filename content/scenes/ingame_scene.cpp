@@ -54,7 +54,9 @@ engine::Prefab RingPrefab(StackType type) {
                 {0.0f, 360.0f * static_cast<float>(i) / parts, 0.0f});
             auto* body = partObject->AddComponent<engine::Rigidbody>();
             body->SetKinematic(true);
-            body->SetMass(1.0f);
+            // Heavy enough that the kick sends slices outward while the set fall
+            // speed still carries them down, away from the camera.
+            body->SetMass(4.0f);
             auto* part = partObject->AddComponent<StackPartController>();
             part->meshRenderer = partObject->GetComponent<engine::MeshRenderer>();
             part->rigid = body;
