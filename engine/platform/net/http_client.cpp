@@ -1,0 +1,213 @@
+#include "engine/platform/net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/core/runtime.h"
+
+namespace engine {
+
+namespace {
+
+// One transfer in flight; the body grows here so that the request stays empty until it is done.
+struct Transfer {
+    std::shared_ptr<HttpClient::Request> request;
+    std::string body;
+    bool bodyTooLarge = false;
+};
+
+// curl is set up once per process; when that fails, every client works as a stand-in.
+bool CurlReady() {
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ready;
+}
+
+std::string Seconds(std::chrono::milliseconds limit) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", static_cast<double>(limit.count()) / 1000.0);
+    return text;
+}
+
+// The game's own service may run on this machine, so loopback never goes through a proxy; hosts
+// the user excluded in the environment stay excluded.
+std::string NoProxyList() {
+    std::string hosts = "localhost,127.0.0.1,::1";
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return hosts + "," + value;
+        }
+    }
+    return hosts;
+}
+
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
+    Transfer& transfer = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer.body.size() + bytes > HttpClient::kMaxBodyBytes) {
+        transfer.bodyTooLarge = true;
+        return 0;
+    }
+    transfer.body.append(data, bytes);
+    return bytes;
+}
+
+// Texts from curl's code table only: curl's error buffer may name the host.
+std::string FailureText(CURL* easy, CURLcode result, const Transfer& transfer,
+                        const HttpClient::Options& options) {
+    if (transfer.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        return "reply larger than " + std::to_string(HttpClient::kMaxBodyBytes >> 20) + " MiB";
+    }
+    if (result == CURLE_OPERATION_TIMEDOUT) {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+        if (connected == 0) {
+            return "could not connect within " +
+                   Seconds(std::min(options.connectLimit, options.totalLimit));
+        }
+        return "timed out after " + Seconds(options.totalLimit);
+    }
+    return curl_easy_strerror(result);
+}
+
+void CompleteAsFailure(HttpClient::Request& request, std::string error) {
+    request.networkFailed = true;
+    request.httpStatus = 0;
+    request.error = std::move(error);
+    request.body.clear();
+}
+
+}  // namespace
+
+struct HttpClient::Transfers {
+    Options options;
+    CURLM* multi = nullptr;
+    // Node-based, so the Transfer handed to curl's write callback never moves.
+    std::unordered_map<CURL*, Transfer> inFlight;
+
+    void Configure(CURL* easy, const std::string& url, Transfer& transfer) const;
+    void Finish(CURL* easy, CURLcode result);
+    void FailAll(const std::string& error);
+};
+
+void HttpClient::Transfers::Configure(CURL* easy, const std::string& url,
+                                      Transfer& transfer) const {
+    static const std::string noProxy = NoProxyList();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
+    // curl would otherwise time out name lookups with SIGALRM, which is unsafe with threads.
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options.connectLimit.count()));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalLimit.count()));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+}
+
+void HttpClient::Transfers::Finish(CURL* easy, CURLcode result) {
+    auto node = inFlight.extract(easy);
+    Transfer& transfer = node.mapped();
+    Request& request = *transfer.request;
+    if (result == CURLE_OK) {
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &request.httpStatus);
+        request.body = std::move(transfer.body);
+        if (request.httpStatus >= 400) {
+            request.error = "HTTP status " + std::to_string(request.httpStatus);
+        }
+    } else {
+        CompleteAsFailure(request, FailureText(easy, result, transfer, options));
+    }
+    request.done = true;
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+}
+
+void HttpClient::Transfers::FailAll(const std::string& error) {
+    for (auto& [easy, transfer] : inFlight) {
+        CompleteAsFailure(*transfer.request, error);
+        transfer.request->done = true;
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+    }
+    inFlight.clear();
+}
+
+HttpClient& HttpClient::Current() {
+    static HttpClient client;
+    return client;
+}
+
+HttpClient::HttpClient() : HttpClient(Options{}) {}
+
+HttpClient::HttpClient(Options options) : transfers(std::make_unique<Transfers>()) {
+    transfers->options = options;
+    transfers->multi = CurlReady() ? curl_multi_init() : nullptr;
+}
+
+HttpClient::~HttpClient() {
+    transfers->FailAll("request cancelled");
+    if (transfers->multi != nullptr) {
+        curl_multi_cleanup(transfers->multi);
+    }
+}
+
+std::shared_ptr<HttpClient::Request> HttpClient::Get(std::string url) {
+    auto request = std::make_shared<Request>();
+    CURL* easy = transfers->multi != nullptr ? curl_easy_init() : nullptr;
+    if (easy == nullptr) {
+        CompleteAsFailure(*request, "network unavailable");
+        request->done = true;
+        return request;
+    }
+    Transfer& transfer = transfers->inFlight[easy];
+    transfer.request = request;
+    transfers->Configure(easy, url, transfer);
+    if (curl_multi_add_handle(transfers->multi, easy) != CURLM_OK) {
+        transfers->inFlight.erase(easy);
+        curl_easy_cleanup(easy);
+        CompleteAsFailure(*request, "network unavailable");
+        request->done = true;
+    }
+    return request;
+}
+
+void HttpClient::Poll() {
+    if (transfers->inFlight.empty()) {
+        return;
+    }
+    int running = 0;
+    const CURLMcode code = curl_multi_perform(transfers->multi, &running);
+    if (code != CURLM_OK) {
+        transfers->FailAll(curl_multi_strerror(code));
+        return;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(transfers->multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+            // The message does not survive removing its handle, so take what it says first.
+            CURL* easy = message->easy_handle;
+            const CURLcode result = message->data.result;
+            transfers->Finish(easy, result);
+        }
+    }
+}
+
+void HttpClient::InstallInto(Runtime& runtime) {
+    auto& hook = runtime.hooks().afterInput;
+    hook = [previous = std::move(hook), this] {
+        if (previous) {
+            previous();
+        }
+        Poll();
+    };
+}
+
+}  // namespace engine

@@ -1,0 +1,322 @@
+#include "engine/platform/net/http_client.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/platform/headless_app.h"
+
+namespace engine {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Looks like a leaderboard address: the path carries an access code.
+constexpr const char* kCodePath = "/lb/Q7cTz0d4Kx1vYw9mSfJ2aBnEe5gHh8pR3uLiWq6oNk_v/pipe";
+
+// A loopback HTTP server on a free port, answering in a thread of its own.
+class LocalServer {
+  public:
+    LocalServer() {
+        server.Get("/text", [](const httplib::Request&, httplib::Response& reply) {
+            reply.set_content("Ann|5|x\nBob|12|y\n", "text/plain");
+        });
+        server.Get("/missing", [](const httplib::Request&, httplib::Response& reply) {
+            reply.status = 404;
+            reply.set_content("no such board", "text/plain");
+        });
+        server.Get("/moved", [](const httplib::Request&, httplib::Response& reply) {
+            reply.set_redirect("/text");
+        });
+        server.Get(
+            R"(/bytes/(\d+))", [](const httplib::Request& request, httplib::Response& reply) {
+                reply.set_content(std::string(std::stoul(request.matches[1]), 'b'), "text/plain");
+            });
+        server.Get(
+            R"(/chunked/(\d+))", [](const httplib::Request& request, httplib::Response& reply) {
+                const std::size_t size = std::stoul(request.matches[1]);
+                reply.set_chunked_content_provider(
+                    "text/plain", [size](std::size_t offset, httplib::DataSink& sink) {
+                        const std::string chunk(std::min<std::size_t>(65536, size - offset), 'c');
+                        if (!sink.write(chunk.data(), chunk.size())) {
+                            return false;
+                        }
+                        if (offset + chunk.size() == size) {
+                            sink.done();
+                        }
+                        return true;
+                    });
+            });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        // stop() before the accept loop runs would not end it.
+        while (!server.is_running()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    ~LocalServer() {
+        server.stop();
+        thread.join();
+    }
+
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+
+  private:
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+};
+
+// A TCP listener on a free loopback port that never accepts: the kernel completes up to
+// `backlog` + 1 handshakes for it, and nothing is ever answered.
+class SilentListener {
+  public:
+    explicit SilentListener(int backlog) : fd(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(listen(fd, backlog), 0);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~SilentListener() {
+        for (int client : clients) {
+            close(client);
+        }
+        close(fd);
+    }
+
+    // Connects `count` clients of our own, so that the listener's queue is full.
+    void Fill(int count) {
+        for (int i = 0; i < count; ++i) {
+            const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            clients.push_back(client);
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+
+  private:
+    int fd;
+    int port = 0;
+    std::vector<int> clients;
+};
+
+// A loopback port with nothing listening on it any more.
+std::string ClosedPortUrl(const std::string& path) {
+    return SilentListener(1).Url(path);
+}
+
+// Polls the way the frame loop does, a few milliseconds apart, until the request is done;
+// returns the number of polls it took.
+int PollUntilDone(HttpClient& client, const HttpClient::Request& request) {
+    int polls = 0;
+    while (!request.isDone() && polls < 20000) {
+        client.Poll();
+        ++polls;
+        if (!request.isDone()) {
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    return polls;
+}
+
+// Error texts may end up in logs, so they must not carry the address, its path or its port.
+void ExpectNoAddress(const std::string& error, const std::string& url) {
+    EXPECT_FALSE(error.empty());
+    const std::size_t portStart = url.find("127.0.0.1:") + 10;
+    const std::string port = url.substr(portStart, url.find('/', portStart) - portStart);
+    for (const std::string& piece :
+         {url, std::string(kCodePath), std::string("127.0.0.1"), port, std::string("Q7cTz0d4")}) {
+        EXPECT_EQ(error.find(piece), std::string::npos) << error << " contains " << piece;
+    }
+}
+
+TEST(HttpClientTest, RepliesAreReportedWithStatusAndBody) {
+    const struct {
+        std::string path;
+        long status;
+        std::string body;
+        std::string error;
+    } cases[] = {
+        {"/text", 200, "Ann|5|x\nBob|12|y\n", ""},
+        {"/missing", 404, "no such board", "HTTP status 404"},
+        // Redirects are not followed: the reply is the redirect itself.
+        {"/moved", 302, "", ""},
+    };
+    LocalServer server;
+    HttpClient client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto request = client.Get(server.Url(c.path));
+        EXPECT_FALSE(request->isDone());
+        PollUntilDone(client, *request);
+        ASSERT_TRUE(request->isDone());
+        EXPECT_FALSE(request->networkFailed);
+        EXPECT_EQ(request->httpStatus, c.status);
+        EXPECT_EQ(request->body, c.body);
+        EXPECT_EQ(request->error, c.error);
+        EXPECT_EQ(request->failed(), c.status >= 400);
+    }
+}
+
+TEST(HttpClientTest, SeveralRequestsRunAtOnce) {
+    LocalServer server;
+    HttpClient client;
+    const auto board = client.Get(server.Url("/text"));
+    const auto missing = client.Get(server.Url("/missing"));
+    PollUntilDone(client, *board);
+    PollUntilDone(client, *missing);
+    EXPECT_EQ(board->httpStatus, 200);
+    EXPECT_EQ(missing->httpStatus, 404);
+}
+
+TEST(HttpClientTest, RequestsThatReachNoServerAreNetworkFailures) {
+    const std::string urls[] = {
+        ClosedPortUrl(kCodePath),
+        "ftp://127.0.0.1:21" + std::string(kCodePath),
+        "http://127.0.0.1:99999" + std::string(kCodePath),
+    };
+    HttpClient client;
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        const auto request = client.Get(url);
+        PollUntilDone(client, *request);
+        ASSERT_TRUE(request->isDone());
+        EXPECT_TRUE(request->networkFailed);
+        EXPECT_TRUE(request->failed());
+        EXPECT_EQ(request->httpStatus, 0);
+        ExpectNoAddress(request->error, url);
+    }
+}
+
+TEST(HttpClientTest, ServerThatNeverAnswersFailsAtTheTotalLimitWithoutHoldingUpPolls) {
+    SilentListener listener(16);
+    HttpClient client({.connectLimit = 5s, .totalLimit = 1s});
+    const std::string url = listener.Url(kCodePath);
+    const auto request = client.Get(url);
+    client.Poll();
+    EXPECT_FALSE(request->isDone());
+    // A Poll that waited for the network would finish the request in one or two calls.
+    EXPECT_GT(PollUntilDone(client, *request), 20);
+    ASSERT_TRUE(request->isDone());
+    EXPECT_TRUE(request->networkFailed);
+    EXPECT_EQ(request->error, "timed out after 1 s");
+    ExpectNoAddress(request->error, url);
+}
+
+TEST(HttpClientTest, ConnectionThatNeverOpensFailsAtTheConnectLimit) {
+    // With its queue full, the listener's kernel drops further handshakes unanswered.
+    SilentListener listener(0);
+    listener.Fill(2);
+    HttpClient client({.connectLimit = 500ms, .totalLimit = 10s});
+    const std::string url = listener.Url(kCodePath);
+    const auto request = client.Get(url);
+    PollUntilDone(client, *request);
+    EXPECT_TRUE(request->networkFailed);
+    EXPECT_EQ(request->error, "could not connect within 0.5 s");
+    ExpectNoAddress(request->error, url);
+}
+
+TEST(HttpClientTest, BodiesOverFourMebibytesAreRefused) {
+    constexpr std::size_t kLimit = HttpClient::kMaxBodyBytes;
+    const struct {
+        std::string path;
+        std::size_t size;
+        bool accepted;
+    } cases[] = {
+        {"/bytes/", kLimit, true},
+        {"/bytes/", kLimit + 1, false},         // refused from its Content-Length
+        {"/chunked/", 5 * 1024 * 1024, false},  // refused while it streams in
+    };
+    LocalServer server;
+    HttpClient client;
+    for (const auto& c : cases) {
+        const std::string url = server.Url(c.path + std::to_string(c.size));
+        SCOPED_TRACE(url);
+        const auto request = client.Get(url);
+        PollUntilDone(client, *request);
+        ASSERT_TRUE(request->isDone());
+        EXPECT_EQ(request->networkFailed, !c.accepted);
+        EXPECT_EQ(request->body.size(), c.accepted ? c.size : 0);
+        if (!c.accepted) {
+            EXPECT_EQ(request->error, "reply larger than 4 MiB");
+            EXPECT_EQ(request->httpStatus, 0);
+        }
+    }
+}
+
+TEST(HttpClientTest, RequestsInFlightAreCancelledWithTheirClient) {
+    SilentListener listener(16);
+    std::shared_ptr<HttpClient::Request> request;
+    {
+        HttpClient client;
+        request = client.Get(listener.Url(kCodePath));
+        client.Poll();
+    }
+    ASSERT_TRUE(request->isDone());
+    EXPECT_TRUE(request->networkFailed);
+    EXPECT_EQ(request->error, "request cancelled");
+}
+
+// A routine that waits for its request the way the game's services do.
+struct Downloader : Component {
+    HttpClient* client = nullptr;
+    std::string url;
+    std::vector<std::string> bodies;
+
+    Routine CRDownload() {
+        const auto request = client->Get(url);
+        while (!request->isDone()) {
+            co_await WaitFrame{};
+        }
+        bodies.push_back(request->body);
+    }
+};
+
+TEST(HttpClientTest, InstalledClientIsPolledEveryFrameAfterEarlierHooks) {
+    LocalServer server;
+    HttpClient client;
+    HeadlessApp app;
+    int earlierHookCalls = 0;
+    app.runtime().hooks().afterInput = [&earlierHookCalls] { ++earlierHookCalls; };
+    client.InstallInto(app.runtime());
+    // Frames of the headless runner take no time, so give the network some.
+    app.SetScript([](std::int64_t) { std::this_thread::sleep_for(1ms); });
+
+    auto* downloader = GameObject::Create("downloader")->AddComponent<Downloader>();
+    downloader->client = &client;
+    downloader->url = server.Url("/text");
+    downloader->StartCoroutine(downloader->CRDownload());
+    ASSERT_TRUE(app.StepUntil([&] { return !downloader->bodies.empty(); }, 10000));
+
+    EXPECT_EQ(downloader->bodies, (std::vector<std::string>{"Ann|5|x\nBob|12|y\n"}));
+    EXPECT_EQ(earlierHookCalls, app.runtime().FrameCount());
+}
+
+}  // namespace
+}  // namespace engine
