@@ -4,12 +4,20 @@
 #include <cmath>
 
 #include "content/scenes/ingame_scene.h"
+#include "content/view_name.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "gameplay/center_pillar_controller.h"
 #include "gameplay/ingame_manager.h"
 #include "gameplay/player_controller.h"
 #include "gameplay/stack_controller.h"
 #include "gameplay/stack_part_controller.h"
+#include "screens/end_game_view_controller.h"
+#include "screens/home_view_controller.h"
+#include "screens/ingame_view_controller.h"
+#include "screens/view_manager.h"
 
 namespace brimtol {
 
@@ -19,6 +27,8 @@ constexpr int kHorizonFrames = 90;
 // Input read in a frame acts on the next frame's motion, so rings reached within
 // this many frames are decided already and the bot looks past them.
 constexpr int kDecisionLagFrames = 3;
+// A view is tapped once its elements have slid in.
+constexpr double kSettleSeconds = 0.6;
 
 // Active, whole rings below the ball, highest first (at most `count`).
 int RingsBelow(float ballBottom, StackController** out, int count) {
@@ -111,6 +121,36 @@ bool BotPlayer::WantsHold(float dt) const {
         }
     }
     return true;
+}
+
+std::optional<glm::vec2> BotPlayer::TapPoint(std::string_view view) {
+    const ViewManager* views = ViewManager::Instance();
+    if (view == "home") {
+        // The prompt lies on the play area, clear of every other button.
+        return views->HomeViewController()->tapToPlayTextTrans->CanvasRect().Center();
+    }
+    if (view == "end") {
+        // The headline is no button, so a press there continues.
+        const EndGameViewController* end = views->IngameViewController()->endGameViewControl;
+        return end->levelResultTxt->rectTransform()->CanvasRect().Center();
+    }
+    return std::nullopt;
+}
+
+std::optional<glm::vec2> BotPlayer::WantsTap() {
+    const std::string_view view = ViewName();
+    const double now = engine::Time::GameTime();
+    if (view != watchedView) {
+        watchedView = view;
+        watchedSince = now;
+        tapped = false;
+    }
+    if (tapped || now - watchedSince < kSettleSeconds) {
+        return std::nullopt;
+    }
+    const std::optional<glm::vec2> point = TapPoint(view);
+    tapped = point.has_value();
+    return point;
 }
 
 }  // namespace brimtol

@@ -1,12 +1,15 @@
 #include "screens/ingame_view_controller.h"
 
-#include "engine/core/game_object.h"
 #include "gameplay/ingame_manager.h"
+#include "screens/end_game_view_controller.h"
 #include "screens/playing_view_controller.h"
+#include "screens/revive_view_controller.h"
+#include "screens/view_moves.h"
 
 namespace brimtol {
 
 void IngameViewController::OnShow() {
+    // A second showing without a hide in between must not listen twice.
     IngameManager::GameStateChanged().Remove(gameStateToken);
     gameStateToken = IngameManager::GameStateChanged().Add(
         [this](IngameState state) { GameManager_GameStateChanged(state); });
@@ -14,13 +17,38 @@ void IngameViewController::OnShow() {
 
 void IngameViewController::OnDisable() {
     IngameManager::GameStateChanged().Remove(gameStateToken);
+    gameStateToken = 0;
 }
 
 void IngameViewController::GameManager_GameStateChanged(IngameState state) {
-    if (state == IngameState::Ingame_Playing && playingViewControl != nullptr) {
-        playingViewControl->gameObject().SetActive(true);
-        playingViewControl->OnShow();
+    switch (state) {
+        case IngameState::Ingame_Playing:
+            ShowView(playingViewControl);
+            HideView(reviveViewControl);
+            HideView(endGameViewControl);
+            break;
+        case IngameState::Ingame_Revive:
+            StartCoroutine(CRShowReviveView());
+            break;
+        case IngameState::Ingame_GameOver:
+        case IngameState::Ingame_CompletedLevel:
+            StartCoroutine(CRShowEndGameView());
+            break;
     }
+}
+
+engine::Routine IngameViewController::CRShowReviveView() {
+    co_await engine::WaitSeconds{1.0};
+    ShowView(reviveViewControl);
+    HideView(playingViewControl);
+    HideView(endGameViewControl);
+}
+
+engine::Routine IngameViewController::CRShowEndGameView() {
+    co_await engine::WaitSeconds{0.5};
+    ShowView(endGameViewControl);
+    HideView(reviveViewControl);
+    HideView(playingViewControl);
 }
 
 }  // namespace brimtol

@@ -1,23 +1,48 @@
 #include "screens/playing_view_controller.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
+#include "engine/core/color.h"
+#include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "gameplay/ingame_manager.h"
 #include "gameplay/player_controller.h"
+#include "records/easy_type.h"
+#include "screens/view_moves.h"
 
 namespace brimtol {
 
+namespace {
+constexpr engine::Color kMagenta{1.0f, 0.0f, 1.0f, 1.0f};
+// Parked above the screen: the bar hangs from the top edge and is less than this high.
+constexpr float kTopBarParkedY = 150.0f;
+}  // namespace
+
 void PlayingViewController::OnShow() {
+    SlideToY(topBarTrans, 0.0f, 0.5f);
+    immortalModeTimeSlider->SetColor(engine::Color::White());
     isCountingImmortalMode = false;
-    IngameManager* manager = IngameManager::Instance();
+    const IngameManager* manager = IngameManager::Instance();
+    const int level = manager != nullptr ? manager->CurrentLevel() : 0;
+    currentLevelTxt->SetText(std::to_string(level));
+    // Widened: the largest level has a next one to show, not an overflow.
+    nextLevelTxt->SetText(std::to_string(std::int64_t{level} + 1));
+    // After a revive the bar keeps the progress made so far.
     if (manager == nullptr || !manager->IsRevived()) {
-        levelProgress = 0.0f;
+        levelSliderImg->SetFillAmount(0.0f);
     }
 }
 
-void PlayingViewController::UpdateLevelProgress(float progress) {
-    levelProgress = std::clamp(progress, 0.0f, 1.0f);
+void PlayingViewController::OnDisable() {
+    SetAnchoredY(topBarTrans, kTopBarParkedY);
+}
+
+void PlayingViewController::UpdateLevelProgress(float levelProgress) {
+    levelSliderImg->SetFillAmount(levelProgress);
 }
 
 void PlayingViewController::UpdateImmortalModeTimeView(float currentTimeCount,
@@ -25,25 +50,45 @@ void PlayingViewController::UpdateImmortalModeTimeView(float currentTimeCount,
     if (isCountingImmortalMode) {
         return;
     }
-    meterShown = currentTimeCount > 0.0f;
-    immortalFill = std::clamp(currentTimeCount / timeCountToEnableImmortalMode, 0.0f, 1.0f);
-    if (immortalFill == 1.0f) {
+    if (currentTimeCount > 0.0f && !immortalModeTimeCountView->activeSelf()) {
+        immortalModeTimeCountView->SetActive(true);
+    } else if (currentTimeCount <= 0.0f && immortalModeTimeCountView->activeSelf()) {
+        immortalModeTimeCountView->SetActive(false);
+    }
+    immortalModeTimeSlider->SetFillAmount(currentTimeCount / timeCountToEnableImmortalMode);
+    // The image clamps, so a report past the threshold fills the bar exactly too.
+    if (immortalModeTimeSlider->fillAmount() == 1.0f) {
+        immortalModeTimeSlider->SetColor(kMagenta);
         isCountingImmortalMode = true;
         StartCoroutine(CRCountingImmortalMode());
     }
 }
 
 engine::Routine PlayingViewController::CRCountingImmortalMode() {
-    PlayerController* ball = PlayerController::Instance();
+    const PlayerController* ball = PlayerController::Instance();
     const float countingTime = ball != nullptr ? ball->ImmortalModeTime() : 0.0f;
     float t = 0.0f;
     while (t < countingTime) {
         t += engine::Time::DeltaTime();
-        immortalFill = 1.0f - std::clamp(t / countingTime, 0.0f, 1.0f);
+        immortalModeTimeSlider->SetFillAmount(
+            1.0f - EasyType::Liner(std::clamp(t / countingTime, 0.0f, 1.0f)));
         co_await engine::WaitFrame{};
     }
-    meterShown = false;
+    immortalModeTimeSlider->SetColor(engine::Color::White());
+    immortalModeTimeCountView->SetActive(false);
     isCountingImmortalMode = false;
+}
+
+float PlayingViewController::LevelProgress() const {
+    return levelSliderImg->fillAmount();
+}
+
+float PlayingViewController::ImmortalFill() const {
+    return immortalModeTimeSlider->fillAmount();
+}
+
+bool PlayingViewController::IsMeterShown() const {
+    return immortalModeTimeCountView->activeSelf();
 }
 
 }  // namespace brimtol

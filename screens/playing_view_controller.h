@@ -1,31 +1,45 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+class GameObject;
+class Image;
+class RectTransform;
+class Text;
+}  // namespace engine
 
 namespace brimtol {
 
-// The in-game HUD: level progress and the immortal meter with its run-down.
+// The in-game HUD: a top bar with the current and next level and the level progress bar, and
+// under it the immortal meter, shown while the ball's meter is above 0. A full meter turns the
+// bar magenta and the HUD runs it down over the ball's immortal time, ignoring the ball's
+// reports meanwhile. Disabling parks the top bar above the screen.
 class PlayingViewController : public engine::Component {
   public:
+    engine::RectTransform* topBarTrans = nullptr;
+    engine::Text* currentLevelTxt = nullptr;
+    engine::Text* nextLevelTxt = nullptr;
+    engine::Image* levelSliderImg = nullptr;
+    engine::GameObject* immortalModeTimeCountView = nullptr;
+    engine::Image* immortalModeTimeSlider = nullptr;
+    bool isCountingImmortalMode = false;
+
     void OnShow();
+    void OnDisable() override;
     // The fraction of the level's rings broken so far (0..1).
     void UpdateLevelProgress(float levelProgress);
-    // The ball's meter, every frame; a report that reaches the threshold starts the
-    // HUD's own run-down, during which reports are ignored.
+    // The ball's meter, every frame.
     void UpdateImmortalModeTimeView(float currentTimeCount, float timeCountToEnableImmortalMode);
 
-    float LevelProgress() const { return levelProgress; }
-    float ImmortalFill() const { return immortalFill; }
-    bool IsMeterShown() const { return meterShown; }
+    // Read-outs for tools and tests.
+    float LevelProgress() const;
+    float ImmortalFill() const;
+    bool IsMeterShown() const;
     bool IsCountingImmortalMode() const { return isCountingImmortalMode; }
 
-  private:
     engine::Routine CRCountingImmortalMode();
-
-    float levelProgress = 0.0f;
-    float immortalFill = 0.0f;
-    bool meterShown = false;
-    bool isCountingImmortalMode = false;
 };
 
 }  // namespace brimtol

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "content/scenes/services_setup.h"
+#include "content/scenes/view_manager_setup.h"
 #include "engine/core/game_object.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
@@ -219,8 +221,11 @@ void BuildPool() {
 }  // namespace
 
 void BuildIngameScene(const GameSetup& setup) {
+    BuildServicesRegistry();
+    BuildViewManager();
     GameObject* background = GameObject::Create("Background");
     auto* backgroundRenderer = background->AddComponent<engine::SpriteRenderer>();
+    backgroundRenderer->drawAsBackground = true;
 
     CenterPillarController* pillar = BuildPillar();
     engine::Transform* bottomPillar = BuildBottomPillar();

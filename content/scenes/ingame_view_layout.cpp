@@ -1,0 +1,132 @@
+#include "content/scenes/ingame_view_layout.h"
+
+#include "content/scenes/ui_factory.h"
+#include "screens/end_game_view_controller.h"
+#include "screens/playing_view_controller.h"
+#include "screens/revive_view_controller.h"
+
+namespace brimtol {
+
+namespace {
+
+using engine::Icon;
+
+constexpr glm::vec2 kTop{0.5f, 1.0f};
+constexpr glm::vec2 kCentre{0.5f, 0.5f};
+constexpr glm::vec2 kLevelDisc{116.0f, 116.0f};
+
+engine::RectTransform* StretchedView(const char* name, engine::Transform* parent) {
+    return MakeRect(name, parent, UiPlace::Stretch());
+}
+
+// A level number on a disc at one end of the top bar.
+engine::Text* LevelDisc(const char* name, engine::Transform* bar, glm::vec2 anchor,
+                        engine::Color face) {
+    engine::Image* disc =
+        MakeImage(name, bar, UiPlace::At(anchor, {}, kLevelDisc), face, 0.5f * kLevelDisc.x);
+    return MakeText("Number", &disc->transform(), UiPlace::Stretch(), "1", 54.0f,
+                    UiPalette::kPaper);
+}
+
+PlayingViewController* BuildHud(engine::Transform* parent) {
+    engine::RectTransform* root = StretchedView("PlayingView", parent);
+    auto* hud = root->gameObject().AddComponent<PlayingViewController>();
+    engine::Transform* view = &root->transform();
+
+    // The bar hangs from the top edge; parked 150 up, it is out of sight.
+    hud->topBarTrans =
+        MakeRect("TopBar", view, UiPlace::At(kTop, {0.0f, 150.0f}, {660.0f, 140.0f}));
+    engine::Transform* bar = &hud->topBarTrans->transform();
+    hud->currentLevelTxt = LevelDisc("CurrentLevel", bar, {0.0f, 0.5f}, UiPalette::kAccent);
+    hud->nextLevelTxt = LevelDisc("NextLevel", bar, {1.0f, 0.5f}, UiPalette::kInk);
+    hud->levelSliderImg = MakeBar("LevelProgress", bar, UiPlace::At(kCentre, {}, {400.0f, 34.0f}),
+                                  UiPalette::kTrack, UiPalette::kAccent);
+
+    engine::RectTransform* meter =
+        MakeRect("ImmortalMeter", view, UiPlace::At(kTop, {0.0f, -160.0f}, {400.0f, 22.0f}));
+    hud->immortalModeTimeCountView = &meter->gameObject();
+    hud->immortalModeTimeSlider = MakeBar("Bar", &meter->transform(), UiPlace::Stretch(),
+                                          UiPalette::kShade, UiPalette::kPaper);
+    meter->gameObject().SetActive(false);
+
+    root->gameObject().SetActive(false);
+    return hud;
+}
+
+ReviveViewController* BuildReviveView(engine::Transform* parent) {
+    engine::RectTransform* root = StretchedView("ReviveView", parent);
+    root->ignoreSafeArea = true;
+    auto* revive = root->gameObject().AddComponent<ReviveViewController>();
+    engine::Transform* view = &root->transform();
+
+    MakeImage("Shade", view, UiPlace::Stretch(), UiPalette::kShade)->raycastTarget = true;
+    revive->reviveCountTxt =
+        MakeText("ReviveCount", view, UiPlace::At(kCentre, {-500.0f, 200.0f}, {280.0f, 260.0f}),
+                 "5", 220.0f, UiPalette::kPaper);
+    revive->reviveButtonTrans =
+        MakeTextButton("ReviveButton", view,
+                       UiPlace::At(kCentre, {500.0f, -80.0f}, {280.0f, 120.0f}), "REVIVE",
+                       [revive] { revive->ReviveBtn(); })
+            ->gameObject()
+            .GetComponent<engine::RectTransform>();
+    revive->closeReviveViewButtonTrans = MakeIconButton(
+        "CloseReviveViewButton", view, UiPlace::At(kCentre, {0.0f, -280.0f}, {130.0f, 130.0f}),
+        Icon::Close, UiPalette::kInk, [revive] { revive->CloseReviveViewBtn(); });
+    revive->closeReviveViewButtonTrans->transform().SetLocalScale(glm::vec3(0.0f));
+
+    root->gameObject().SetActive(false);
+    return revive;
+}
+
+// A prompt under the headlines, grown from nothing when it is the one shown.
+engine::RectTransform* Prompt(const char* name, engine::Transform* view, const char* text) {
+    engine::Text* prompt =
+        MakeText(name, view, UiPlace::At(kCentre, {0.0f, -120.0f}, {640.0f, 90.0f}), text, 48.0f,
+                 UiPalette::kPaper);
+    prompt->transform().SetLocalScale(glm::vec3(0.0f));
+    return prompt->rectTransform();
+}
+
+EndGameViewController* BuildEndGameView(engine::Transform* parent) {
+    engine::RectTransform* root = StretchedView("EndGameView", parent);
+    root->ignoreSafeArea = true;
+    auto* end = root->gameObject().AddComponent<EndGameViewController>();
+    engine::Transform* view = &root->transform();
+
+    // The shade lets presses through: a press anywhere but on a button continues.
+    MakeImage("Shade", view, UiPlace::Stretch(), UiPalette::kShade);
+    end->levelResultTxt =
+        MakeText("LevelResult", view, UiPlace::At(kCentre, {-700.0f, 260.0f}, {680.0f, 120.0f}), "",
+                 54.0f, UiPalette::kPaper);
+    end->nextLevelTxt =
+        MakeText("NextLevel", view, UiPlace::At(kCentre, {700.0f, 140.0f}, {680.0f, 90.0f}), "",
+                 50.0f, UiPalette::kPaper);
+    end->tapToNextLevelTextTrans = Prompt("TapToNextLevel", view, "TAP FOR NEXT LEVEL");
+    end->tapToReplayTextTrans = Prompt("TapToReplay", view, "TAP TO REPLAY");
+
+    const glm::vec2 box{150.0f, 150.0f};
+    end->homeButtonViewTrans =
+        MakeIconButton("HomeButton", view, UiPlace::At({0.0f, 0.0f}, {-150.0f, 60.0f}, box),
+                       Icon::Home, UiPalette::kAccent, [end] { end->HomeBtn(); });
+    end->nativeShareButtonViewTrans =
+        MakeIconButton("NativeShareButton", view, UiPlace::At({1.0f, 0.0f}, {150.0f, 60.0f}, box),
+                       Icon::Share, UiPalette::kInk, [end] { end->NativeShareBtn(); });
+
+    root->gameObject().SetActive(false);
+    return end;
+}
+
+}  // namespace
+
+IngameViewController* BuildIngameView(engine::Transform* parent) {
+    engine::RectTransform* root = StretchedView("IngameView", parent);
+    auto* host = root->gameObject().AddComponent<IngameViewController>();
+    engine::Transform* view = &root->transform();
+    host->playingViewControl = BuildHud(view);
+    host->reviveViewControl = BuildReviveView(view);
+    host->endGameViewControl = BuildEndGameView(view);
+    root->gameObject().SetActive(false);
+    return host;
+}
+
+}  // namespace brimtol

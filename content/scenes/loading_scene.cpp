@@ -1,0 +1,16 @@
+#include "content/scenes/loading_scene.h"
+
+#include "content/scenes/services_setup.h"
+#include "content/scenes/view_manager_setup.h"
+#include "engine/core/game_object.h"
+#include "screens/scene_loader.h"
+
+namespace brimtol {
+
+void BuildLoadingScene() {
+    BuildServicesRegistry();
+    BuildViewManager();
+    engine::GameObject::Create("SceneLoader")->AddComponent<SceneLoader>();
+}
+
+}  // namespace brimtol

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "engine/core/game_object.h"
+
+namespace brimtol {
+
+// Builds the services registry as a root object "Services": the ServicesManager, a sound
+// manager with its sound and music sources and the seven sounds of the shared sound bank, and
+// the share manager, all wired to the registry. Every scene calls it; when a registry already
+// lives, this copy destroys itself as it wakes, so the first one serves the whole run.
+engine::GameObject* BuildServicesRegistry();
+
+}  // namespace brimtol

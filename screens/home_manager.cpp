@@ -1,0 +1,61 @@
+#include "screens/home_manager.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
+#include "engine/platform/preferences.h"
+#include "engine/render/mesh_renderer.h"
+#include "records/preference_key.h"
+#include "screens/view_manager.h"
+#include "services/leaderboard_manager.h"
+#include "services/services_manager.h"
+
+namespace brimtol {
+
+namespace {
+constexpr float kPillarTurnDegreesPerSecond = 30.0f;
+constexpr float kBounceTolerance = 0.1f;
+}  // namespace
+
+void HomeManager::Start() {
+    engine::Time::SetTargetFrameRate(60);
+    if (ViewManager* views = ViewManager::Instance()) {
+        views->OnLoadingSceneDone(engine::SceneManager::ActiveSceneName());
+    }
+    // A player with a name keeps the board up to date with the saved level.
+    const engine::Preferences* store = engine::Preferences::Current();
+    ServicesManager* services = ServicesManager::Instance();
+    if (store != nullptr && !store->GetString(PreferenceKey::SAVED_USER_NAME_PPK, "").empty() &&
+        services != nullptr && services->LeaderboardManager() != nullptr) {
+        services->LeaderboardManager()->SetPlayerLeaderboardData();
+    }
+}
+
+void HomeManager::Update() {
+    const float dt = engine::Time::DeltaTime();
+    float v = currentJumpVelocity;
+    bottomPillarTrans->SetEulerAngles(bottomPillarTrans->EulerAngles() +
+                                      glm::vec3(0.0f, kPillarTurnDegreesPerSecond * dt, 0.0f));
+
+    engine::Transform& ball = mainCharacterMeshRender->transform();
+    ball.SetPosition(ball.Position() +
+                     glm::vec3(0.0f, v * dt + fallingSpeed * dt * dt * 0.5f, 0.0f));
+    // A speed below the limit is reset to it, so it never stays there past one frame.
+    v = v < fallingSpeed ? fallingSpeed : v + fallingSpeed * dt;
+    currentJumpVelocity = v;
+
+    glm::vec3 scale = ball.LocalScale();
+    if (v < 0.0f) {
+        scale.x = scale.x > minScale ? scale.x - scalingFactor * dt : minScale;
+        const float halfHeight = mainCharacterMeshRender->WorldBounds().extents.y;
+        const glm::vec3 bottom = ball.Position() + glm::vec3(0.0f, -1.0f, 0.0f) * halfHeight;
+        if (bottom.y - bottomPillarTrans->Position().y <= kBounceTolerance) {
+            currentJumpVelocity = jumpVelocity;
+        }
+    } else {
+        scale.x = scale.x < maxScale ? scale.x + scalingFactor * dt : maxScale;
+    }
+    ball.SetLocalScale(scale);
+}
+
+}  // namespace brimtol

@@ -1,0 +1,182 @@
+#include "screens/home_view_controller.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/color.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/platform/preferences.h"
+#include "engine/platform/url_opener.h"
+#include "engine/ui/text.h"
+#include "records/preference_key.h"
+#include "screens/view_manager.h"
+#include "screens/view_moves.h"
+#include "services/services_manager.h"
+#include "services/share_manager.h"
+#include "services/sound_manager.h"
+
+namespace brimtol {
+
+namespace {
+
+constexpr float kSlideTime = 0.5f;
+constexpr float kFanSpacing = 0.08f;
+// Where the fans live: the setting fan on the left edge, the services fan on the right.
+constexpr float kSettingParkedX = -150.0f;
+constexpr float kServicesParkedX = 150.0f;
+
+SoundManager* Sound() {
+    ServicesManager* services = ServicesManager::Instance();
+    return services != nullptr ? services->SoundManager() : nullptr;
+}
+
+ShareManager* Share() {
+    ServicesManager* services = ServicesManager::Instance();
+    return services != nullptr ? services->ShareManager() : nullptr;
+}
+
+int SavedLevel() {
+    const engine::Preferences* store = engine::Preferences::Current();
+    return store != nullptr ? store->GetInt(PreferenceKey::SAVED_LEVEL_PPK, 1) : 1;
+}
+
+void ShowFaces(engine::GameObject* onFace, engine::GameObject* offFace, bool off) {
+    onFace->SetActive(!off);
+    offFace->SetActive(off);
+}
+
+}  // namespace
+
+void HomeViewController::OnShow() {
+    SlideToX(gameNameTrans, 0.0f, kSlideTime);
+    SlideToX(currentLevelTxtTrans, 0.0f, kSlideTime);
+    GrowFromNothing(tapToPlayTextTrans, kSlideTime);
+    SlideToX(settingButtonViewTrans, 0.0f, kSlideTime);
+    SlideToX(servicesButtonViewTrans, 0.0f, kSlideTime);
+    settingButtonTurn = 1;
+    servicesButtonTurn = 1;
+    currentLevelTxt->SetText("LEVEL: " + std::to_string(SavedLevel()));
+    ShowSoundFaces();
+    ShowMusicFaces();
+    StartCoroutine(CRFadingTapToPlayText());
+}
+
+void HomeViewController::OnDisable() {
+    SetAnchoredX(gameNameTrans, -700.0f);
+    SetAnchoredX(currentLevelTxtTrans, -600.0f);
+    Shrink(tapToPlayTextTrans);
+    SetAnchoredX(settingButtonViewTrans, -150.0f);
+    SetAnchoredX(servicesButtonViewTrans, 150.0f);
+    SetAnchoredX(soundButtonsTrans, kSettingParkedX);
+    SetAnchoredX(musicButtonsTrans, kSettingParkedX);
+    SetAnchoredX(rateAppButtonViewTrans, kSettingParkedX);
+    SetAnchoredX(nativeShareButtonViewTrans, kServicesParkedX);
+    SetAnchoredX(facebookShareButtonViewTrans, kServicesParkedX);
+    SetAnchoredX(twitterShareButtonViewTrans, kServicesParkedX);
+}
+
+void HomeViewController::ShowSoundFaces() {
+    const SoundManager* sound = Sound();
+    ShowFaces(soundOnButtonView, soundOffButtonView, sound != nullptr && sound->IsSoundOff());
+}
+
+void HomeViewController::ShowMusicFaces() {
+    const SoundManager* sound = Sound();
+    ShowFaces(musicOnButtonView, musicOffButtonView, sound != nullptr && sound->IsMusicOff());
+}
+
+engine::Routine HomeViewController::CRFadingTapToPlayText() {
+    const engine::Color colour = tapToPlayText->color();
+    const engine::Color low = colour.WithAlpha(0.25f);
+    const engine::Color high = colour.WithAlpha(0.75f);
+    const float phaseTime = 0.3f;
+    // Rise, then fall; a step that finds its phase over starts the next one at once.
+    const engine::Color phases[2][2] = {{low, high}, {high, low}};
+    for (int phase = 0;; phase = 1 - phase) {
+        float t = 0.0f;
+        while (t < phaseTime) {
+            t += engine::Time::DeltaTime();
+            tapToPlayText->SetColor(engine::LerpUnclamped(phases[phase][0], phases[phase][1],
+                                                          std::clamp(t / phaseTime, 0.0f, 1.0f)));
+            co_await engine::WaitFrame{};
+        }
+    }
+}
+
+void HomeViewController::PlayBtn() {
+    PlayClickSound();
+    ViewManager::Instance()->LoadScene("Ingame", 0.3f);
+}
+
+void HomeViewController::SettingBtn() {
+    settingButtonTurn = -settingButtonTurn;
+    StartCoroutine(CRHandleSettingBtn());
+}
+
+void HomeViewController::ServicesBtn() {
+    servicesButtonTurn = -servicesButtonTurn;
+    StartCoroutine(CRHandleServicesBtn());
+}
+
+engine::Routine HomeViewController::CRHandleSettingBtn() {
+    PlayClickSound();
+    const float x = settingButtonTurn == -1 ? 0.0f : kSettingParkedX;
+    SlideToX(soundButtonsTrans, x, kSlideTime);
+    co_await engine::WaitSeconds{kFanSpacing};
+    SlideToX(musicButtonsTrans, x, kSlideTime);
+    co_await engine::WaitSeconds{kFanSpacing};
+    SlideToX(rateAppButtonViewTrans, x, kSlideTime);
+}
+
+engine::Routine HomeViewController::CRHandleServicesBtn() {
+    PlayClickSound();
+    const float x = servicesButtonTurn == -1 ? 0.0f : kServicesParkedX;
+    SlideToX(nativeShareButtonViewTrans, x, kSlideTime);
+    co_await engine::WaitSeconds{kFanSpacing};
+    SlideToX(facebookShareButtonViewTrans, x, kSlideTime);
+    co_await engine::WaitSeconds{kFanSpacing};
+    SlideToX(twitterShareButtonViewTrans, x, kSlideTime);
+}
+
+void HomeViewController::ToggleSound() {
+    PlayClickSound();
+    if (SoundManager* sound = Sound()) {
+        sound->ToggleSound();
+    }
+    ShowSoundFaces();
+}
+
+void HomeViewController::ToggleMusic() {
+    PlayClickSound();
+    if (SoundManager* sound = Sound()) {
+        sound->ToggleMusic();
+    }
+    ShowMusicFaces();
+}
+
+void HomeViewController::FacebookShareBtn() {
+    PlayClickSound();
+    if (const ShareManager* share = Share()) {
+        share->FacebookShare();
+    }
+}
+
+void HomeViewController::LeaderboardBtn() {
+    PlayClickSound();
+}
+
+void HomeViewController::RateAppBtn() {
+    PlayClickSound();
+    if (const ShareManager* share = Share()) {
+        engine::UrlOpener::Open(share->AppUrl());
+    }
+}
+
+void HomeViewController::CloseSettingViewBtn() {
+    PlayClickSound();
+}
+
+void HomeViewController::NativeShareBtn() {}
+
+}  // namespace brimtol

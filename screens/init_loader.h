@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+
+namespace brimtol {
+
+// The driver of the boot scene: opens the main scene two seconds after start, directly (not
+// through the loading scene). The main scene must not depend on a recorded target.
+class InitLoader : public engine::Component {
+  public:
+    std::string mainSceneName;
+
+    void Start() override;
+
+  private:
+    engine::Routine LoadMainScene();
+};
+
+}  // namespace brimtol

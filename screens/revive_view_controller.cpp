@@ -1,0 +1,69 @@
+#include "screens/revive_view_controller.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "gameplay/ingame_manager.h"
+#include "screens/view_moves.h"
+
+namespace brimtol {
+
+namespace {
+
+// The shortest text that reads back as the same float: whole numbers have no decimal point.
+void ShowNumber(engine::Text* text, float value) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text->SetText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+float ReviveWaitTime() {
+    const IngameManager* manager = IngameManager::Instance();
+    return manager != nullptr ? manager->ReviveWaitTime() : 0.0f;
+}
+
+}  // namespace
+
+void ReviveViewController::OnShow() {
+    ShowNumber(reviveCountTxt, ReviveWaitTime());
+    StartCoroutine(CROnShow());
+}
+
+void ReviveViewController::OnDisable() {
+    SetAnchoredX(RectOf(reviveCountTxt), -500.0f);
+    SetAnchoredX(reviveButtonTrans, 500.0f);
+    Shrink(closeReviveViewButtonTrans);
+}
+
+engine::Routine ReviveViewController::CROnShow() {
+    SlideToX(RectOf(reviveCountTxt), 0.0f, 0.5f);
+    SlideToX(reviveButtonTrans, 0.0f, 0.5f);
+    StartCoroutine(CRReviveCountDown());
+    co_await engine::WaitSeconds{1.0};
+    GrowFromNothing(closeReviveViewButtonTrans, 0.5f);
+}
+
+engine::Routine ReviveViewController::CRReviveCountDown() {
+    float t = ReviveWaitTime();
+    const float step = 1.0f;
+    while (t > 0.0f) {
+        const IngameManager* manager = IngameManager::Instance();
+        if (manager == nullptr || manager->IngameState() != IngameState::Ingame_Revive) {
+            co_return;
+        }
+        t -= step;
+        ShowNumber(reviveCountTxt, t);
+        co_await engine::WaitSeconds{step};
+    }
+    if (IngameManager* manager = IngameManager::Instance()) {
+        manager->GameOver();
+    }
+}
+
+void ReviveViewController::ReviveBtn() {}
+
+void ReviveViewController::CloseReviveViewBtn() {}
+
+}  // namespace brimtol
