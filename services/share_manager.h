@@ -1,14 +1,37 @@
 #pragma once
 
+#include <string>
+
 #include "engine/core/component.h"
 
 namespace brimtol {
 
-// The sharing service of the services registry.
+// Lets the player share the game: builds the tweet link and the feed-dialog link from
+// the configured texts and addresses and hands them to the system's URL opener. Also
+// holds the store page address the rate button opens.
 class ShareManager : public engine::Component {
-  public:
-    // Kept for the share buttons; the game takes no screenshot, so this does nothing.
+public:
+    std::string appUrl;
+    std::string titterAddress;
+    std::string textToDisplay = "Hey Guys! Check out my score: ";
+    std::string tweetLanguage = "en";
+    std::string fbAppID;
+    std::string caption = "Check out My New Score: ";
+    std::string pictureUrl;
+    std::string description =
+        "Enjoy Fun, free games! Challenge yourself or share with friends. Fun and easy to use games.";
+    std::string facebookAddress;
+
+    const std::string& AppUrl() const { return appUrl; }
+    void TwitterShare() const;
+    void FacebookShare() const;
+    // Kept for the ball's calls; the game takes no screenshot, so this does nothing.
     void CreateScreenshot();
+
+    // The links as they are opened: the tweet text escaped, the feed-dialog values as
+    // plain text.
+    std::string TweetLink() const;
+    std::string FacebookLink() const;
 };
 
 }  // namespace brimtol
