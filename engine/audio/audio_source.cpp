@@ -9,8 +9,6 @@
 namespace engine {
 
 namespace {
-// Voices a source holds without allocating: the main clip and a burst of one-shots.
-constexpr std::size_t kReservedVoices = 16;
 
 std::vector<AudioSource*>& Registry() {
     static std::vector<AudioSource*> sources = [] {
@@ -36,8 +34,8 @@ void Unregister(AudioSource* source) {
 }  // namespace
 
 AudioSource::AudioSource() {
-    oneShots_.reserve(kReservedVoices);
-    voices_.reserve(kReservedVoices + 1);
+    oneShots_.reserve(kMaxOneShots);
+    voices_.reserve(kMaxOneShots + 1);
 }
 
 AudioSource::~AudioSource() {
@@ -100,6 +98,11 @@ void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> clip, float volum
         return;
     }
     const float scale = std::isnan(volumeScale) ? 0.0f : std::max(volumeScale, 0.0f);
+    // The oldest one-shot has played longest and gives way, so the voices never outgrow what was
+    // reserved, even on a source that nothing advances.
+    if (oneShots_.size() == kMaxOneShots) {
+        oneShots_.erase(oneShots_.begin());
+    }
     oneShots_.push_back({std::move(clip), 0.0, scale});
     RebuildVoices();
 }

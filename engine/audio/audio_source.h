@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -10,7 +11,8 @@ namespace engine {
 
 // A sound emitter on a game object: one main clip (play, pause, stop, loop) plus any number of
 // overlapping one-shots. It only keeps playback state; the mixer reads voices() and the audio
-// backend calls Advance() once per frame. A source whose object is inactive plays nothing.
+// output (AudioOutput) advances it by what it has played. A source whose object is inactive
+// plays nothing.
 class AudioSource : public Component {
   public:
     // One sound playing now. `cursor` counts the clip's own samples (fractional); `gain` is the
@@ -21,6 +23,8 @@ class AudioSource : public Component {
         float gain;
         bool loop;
     };
+
+    static constexpr std::size_t kMaxOneShots = 16;
 
     AudioSource();
     ~AudioSource() override;
@@ -53,8 +57,9 @@ class AudioSource : public Component {
     bool isPlaying() const { return state_ == State::Playing; }
     bool isPaused() const { return state_ == State::Paused; }
 
-    // Plays `clip` once on top of whatever plays; several one-shots overlap. A clip without
-    // samples, or an inactive object, plays nothing.
+    // Plays `clip` once on top of whatever plays; up to kMaxOneShots overlap, and one more
+    // replaces the one that started first. A clip without samples, or an inactive object,
+    // plays nothing.
     void PlayOneShot(std::shared_ptr<const AudioClip> clip, float volumeScale = 1.0f);
 
     // The voices sounding now: the main clip first (when playing), then the one-shots in the
