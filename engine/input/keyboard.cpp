@@ -1,0 +1,41 @@
+#include "engine/input/keyboard.h"
+
+namespace engine {
+
+void KeyboardQueue::QueueText(std::string_view utf8) {
+    if (!utf8.empty()) {
+        Push(KeyboardEvent::Kind::Text, utf8);
+    }
+}
+
+void KeyboardQueue::QueueBackspace() {
+    Push(KeyboardEvent::Kind::Backspace, {});
+}
+
+void KeyboardQueue::QueuePaste(std::string_view utf8) {
+    if (!utf8.empty()) {
+        Push(KeyboardEvent::Kind::Paste, utf8);
+    }
+}
+
+void KeyboardQueue::Clear() {
+    Events().clear();
+}
+
+void KeyboardQueue::Push(KeyboardEvent::Kind kind, std::string_view text) {
+    auto& events = Events();
+    if (events.size() < kCapacity) {
+        events.push_back({kind, std::string(text)});
+    }
+}
+
+std::vector<KeyboardEvent>& KeyboardQueue::Events() {
+    static std::vector<KeyboardEvent> events = [] {
+        std::vector<KeyboardEvent> list;
+        list.reserve(kCapacity);
+        return list;
+    }();
+    return events;
+}
+
+}  // namespace engine

@@ -1,0 +1,207 @@
+#include "engine/ui/event_system.h"
+
+#include <utility>
+
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "engine/input/keyboard.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+
+namespace engine {
+
+namespace {
+
+Selectable* InteractableFor(const Graphic* hit) {
+    if (hit == nullptr) {
+        return nullptr;
+    }
+    Selectable* selectable = hit->gameObject().GetComponentInParent<Selectable>();
+    return selectable != nullptr && selectable->IsInteractable() ? selectable : nullptr;
+}
+
+}  // namespace
+
+EventSystem::EventSystem() {
+    keys_.reserve(64);
+    keyText_.reserve(256);
+}
+
+EventSystem& EventSystem::Current() {
+    static EventSystem system;
+    return system;
+}
+
+void EventSystem::InstallInto(Runtime& runtime) {
+    Current().Reset();
+    std::function<void()> previous = std::move(runtime.hooks().afterInput);
+    runtime.hooks().afterInput = [previous = std::move(previous)] {
+        if (previous) {
+            previous();
+        }
+        Current().ProcessPointer();
+    };
+}
+
+void EventSystem::SetSelected(Selectable* selectable) {
+    Selectable* old = selected_.Get();
+    if (old == selectable) {
+        return;
+    }
+    selected_ = selectable;
+    if (old != nullptr) {
+        old->OnDeselect();
+    }
+    if (selectable != nullptr) {
+        selectable->OnSelect();
+    }
+}
+
+void EventSystem::ProcessPointer() {
+    if (const Canvas* canvas = Canvas::main()) {
+        const glm::vec2 point = canvas->ScreenToCanvas(Input::PointerPosition());
+        if (Input::GetMouseButtonDown(0)) {
+            Press(point);
+        }
+        if (Input::GetMouseButton(0) || Input::GetMouseButtonUp(0)) {
+            Track(point);
+        }
+        if (Input::GetMouseButtonUp(0)) {
+            Release(point);
+        }
+        if (scrollSteps_ != 0.0f) {
+            Scroll(point);
+        }
+    }
+    scrollSteps_ = 0.0f;
+    DeliverKeys();
+}
+
+void EventSystem::Press(glm::vec2 point) {
+    const Graphic* hit = HitGraphic(point);
+    Selectable* target = InteractableFor(hit);
+    SetSelected(target);
+    pressed_ = target;
+    if (target != nullptr) {
+        target->OnPointerDown();
+    }
+    dragged_ = hit != nullptr ? hit->gameObject().GetComponentInParent<ScrollRect>() : nullptr;
+    lastPoint_ = point;
+}
+
+void EventSystem::Track(glm::vec2 point) {
+    if (ScrollRect* scroll = dragged_.Get(); scroll != nullptr && point.y != lastPoint_.y) {
+        scroll->OnDrag(point.y - lastPoint_.y);
+    }
+    lastPoint_ = point;
+    if (Selectable* pressed = pressed_.Get()) {
+        pressed->OnPointerInside(Hit(point) == pressed);
+    }
+}
+
+void EventSystem::Release(glm::vec2 point) {
+    Selectable* pressed = pressed_.Get();
+    pressed_ = nullptr;
+    dragged_ = nullptr;
+    if (pressed == nullptr) {
+        return;
+    }
+    const bool over = Hit(point) == pressed;
+    pressed->OnPointerUp();
+    if (over && pressed->IsInteractable()) {
+        pressed->OnClick();
+    }
+}
+
+void EventSystem::Scroll(glm::vec2 point) {
+    const Graphic* hit = HitGraphic(point);
+    if (ScrollRect* scroll =
+            hit != nullptr ? hit->gameObject().GetComponentInParent<ScrollRect>() : nullptr) {
+        scroll->OnScroll(scrollSteps_);
+    }
+}
+
+void EventSystem::QueueText(std::string_view utf8) {
+    QueueKey(KeyKind::Text, utf8);
+}
+
+void EventSystem::QueueBackspace() {
+    QueueKey(KeyKind::Backspace, {});
+}
+
+void EventSystem::QueuePaste(std::string_view utf8) {
+    QueueKey(KeyKind::Paste, utf8);
+}
+
+void EventSystem::QueueScroll(float wheelSteps) {
+    scrollSteps_ += wheelSteps;
+}
+
+void EventSystem::QueueKey(KeyKind kind, std::string_view utf8) {
+    keys_.push_back({kind, keyText_.size(), utf8.size()});
+    keyText_.append(utf8);
+}
+
+void EventSystem::DeliverKeys() {
+    auto* field = dynamic_cast<InputField*>(selected_.Get());
+    if (field == nullptr || !field->IsInteractable()) {
+        field = nullptr;
+    }
+    const std::string_view text = keyText_;
+    for (const KeyEvent& key : keys_) {
+        Deliver(field, key.kind, text.substr(key.offset, key.length));
+    }
+    keys_.clear();
+    keyText_.clear();
+    // The platform's queue is emptied either way, so keys typed while no field
+    // listens do not reach the next one selected.
+    KeyboardQueue::Drain(
+        [field](const KeyboardEvent& event) { Deliver(field, event.kind, event.text); });
+}
+
+void EventSystem::Deliver(InputField* field, KeyKind kind, std::string_view utf8) {
+    if (field == nullptr) {
+        return;
+    }
+    switch (kind) {
+        case KeyKind::Text:
+            field->OnTextInput(utf8);
+            break;
+        case KeyKind::Backspace:
+            field->OnBackspace();
+            break;
+        case KeyKind::Paste:
+            field->OnPaste(utf8);
+            break;
+    }
+}
+
+Selectable* EventSystem::Hit(glm::vec2 canvasPoint) const {
+    return InteractableFor(HitGraphic(canvasPoint));
+}
+
+Graphic* EventSystem::HitGraphic(glm::vec2 canvasPoint) const {
+    const auto& canvases = Canvas::ActiveCanvases();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        drawList_.Collect(**it);
+        if (Graphic* hit = drawList_.TopmostHit(canvasPoint)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+void EventSystem::Reset() {
+    selected_ = nullptr;
+    pressed_ = nullptr;
+    dragged_ = nullptr;
+    keys_.clear();
+    keyText_.clear();
+    scrollSteps_ = 0.0f;
+}
+
+}  // namespace engine

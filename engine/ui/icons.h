@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/render/sprite.h"
+
+namespace engine {
+
+// The game's icons, drawn by our own code from signed-distance shapes.
+enum class Icon {
+    SoundOn,
+    SoundOff,
+    MusicOn,
+    MusicOff,
+    Settings,
+    Services,
+    Share,
+    Facebook,
+    Twitter,
+    Leaderboard,
+    Home,
+    RateStar,
+    Close,
+};
+
+// A square white RGBA sprite of `sizePixels` (clamped to 8..1024) whose alpha is the
+// icon's shape, antialiased; tint it with the image colour. Rows run top to bottom.
+// An icon still in use is returned again rather than rasterised anew.
+std::shared_ptr<const Sprite> MakeIcon(Icon icon, int sizePixels);
+
+}  // namespace engine

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "engine/ui/font_atlas.h"
+#include "engine/ui/text.h"
+#include "engine/ui/text_layout.h"
+#include "tests/engine/ui/ui_test_scene.h"
+
+namespace engine {
+namespace {
+
+const FontAtlas& Font() {
+    return FontAtlas::Default();
+}
+
+TextLayout Lay(std::string_view text, TextAnchor alignment, glm::vec2 box, bool wrap = false) {
+    TextLayout layout;
+    TextLayout::Settings settings;
+    settings.fontSize = 50.0f;
+    settings.alignment = alignment;
+    settings.boxSize = box;
+    settings.wrap = wrap;
+    layout.Build(Font(), text, settings);
+    return layout;
+}
+
+// The glyphs of each line, as text again (ASCII only).
+std::vector<std::string> LineTexts(const TextLayout& layout) {
+    std::vector<std::string> lines;
+    for (const TextLayout::Line& line : layout.Lines()) {
+        std::string text;
+        for (int i = line.first; i < line.first + line.count; ++i) {
+            const int glyph = layout.Glyphs()[static_cast<std::size_t>(i)].glyph;
+            for (char32_t c = 32; c < 127; ++c) {
+                if (Font().GlyphFor(c) == glyph) {
+                    text.push_back(static_cast<char>(c));
+                }
+            }
+        }
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+TEST(TextLayoutTest, AlignmentPlacesTheLineInItsBox) {
+    const glm::vec2 box{600, 300};
+    const float width = Lay("LEVEL 12", TextAnchor::UpperLeft, box).Lines()[0].width;
+    ASSERT_GT(width, 100.0f);
+    ASSERT_LT(width, 400.0f);
+    const float ascent = Font().Ascent() * 50.0f;
+    const float descent = Font().Descent() * 50.0f;
+    const struct {
+        TextAnchor anchor;
+        float left;
+        float baseline;
+    } cases[] = {
+        {TextAnchor::UpperLeft, 0, 300 - ascent},
+        {TextAnchor::UpperCenter, (600 - width) / 2, 300 - ascent},
+        {TextAnchor::UpperRight, 600 - width, 300 - ascent},
+        {TextAnchor::MiddleLeft, 0, 150 + (ascent - descent) / 2 - ascent},
+        {TextAnchor::MiddleCenter, (600 - width) / 2, 150 + (ascent - descent) / 2 - ascent},
+        {TextAnchor::LowerRight, 600 - width, -descent},
+    };
+    for (const auto& c : cases) {
+        const TextLayout layout = Lay("LEVEL 12", c.anchor, box);
+        ASSERT_EQ(layout.Lines().size(), 1u);
+        EXPECT_NEAR(layout.Glyphs()[0].pen.x, c.left, 1e-3f) << static_cast<int>(c.anchor);
+        EXPECT_NEAR(layout.Glyphs()[0].pen.y, c.baseline, 1e-3f) << static_cast<int>(c.anchor);
+        EXPECT_NEAR(layout.Glyphs().back().pen.x + layout.Glyphs().back().advance, c.left + width,
+                    1e-3f);
+    }
+}
+
+TEST(TextLayoutTest, WrappingBreaksAtSpacesWithinTheWidth) {
+    const float oneWord = Lay("LEADERBOARD", TextAnchor::UpperLeft, {}).Lines()[0].width;
+    const struct {
+        const char* text;
+        float width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"TAP TO PLAY", 10000, {"TAP TO PLAY"}},
+        {"The Username Already Exists !", 500, {"The Username", "Already Exists !"}},
+        {"LEADERBOARD IS HERE", oneWord + 1, {"LEADERBOARD", "IS HERE"}},
+        {"one\ntwo three", 10000, {"one", "two three"}},
+    };
+    for (const auto& c : cases) {
+        const TextLayout layout = Lay(c.text, TextAnchor::UpperCenter, {c.width, 100}, true);
+        EXPECT_EQ(LineTexts(layout), c.lines) << c.text;
+        float baseline = layout.Lines()[0].baseline;
+        for (const TextLayout::Line& line : layout.Lines()) {
+            EXPECT_LE(line.width, c.width + 1e-3f) << c.text;
+            EXPECT_NEAR(line.baseline, baseline, 1e-3f) << c.text;
+            EXPECT_NEAR(line.left, (c.width - line.width) / 2, 1e-3f) << c.text;
+            baseline -= layout.LineHeight();
+        }
+    }
+    EXPECT_EQ(
+        LineTexts(Lay("The Username Already Exists !", TextAnchor::UpperLeft, {500, 100})).size(),
+        1u)
+        << "without wrap the line runs past the box";
+
+    // A word longer than the box is cut between letters, none lost.
+    const TextLayout cut = Lay("LEADERBOARD", TextAnchor::UpperLeft, {oneWord * 0.6f, 100}, true);
+    const std::vector<std::string> pieces = LineTexts(cut);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0] + pieces[1], "LEADERBOARD");
+    EXPECT_LE(cut.Lines()[0].width, oneWord * 0.6f);
+}
+
+TEST(TextLayoutTest, TheCaretStandsAfterTheLastCharacterSpacesIncluded) {
+    const TextLayout empty = Lay("", TextAnchor::MiddleCenter, {600, 100});
+    EXPECT_NEAR(empty.CaretPosition().x, 300.0f, 1e-3f);
+    const TextLayout word = Lay("Al", TextAnchor::MiddleLeft, {600, 100});
+    const TextLayout spaced = Lay("Al ", TextAnchor::MiddleLeft, {600, 100});
+    EXPECT_NEAR(word.CaretPosition().x, word.Lines()[0].width, 1e-3f);
+    EXPECT_GT(spaced.CaretPosition().x, word.CaretPosition().x + 5.0f);
+    EXPECT_EQ(spaced.Lines()[0].width, word.Lines()[0].width);
+}
+
+TEST(TextLayoutTest, ATextRebuildsItsLayoutOnlyWhenSomethingChanged) {
+    test::UiTestScene scene;
+    Text* text = scene.Add<Text>("text", {0, 0}, {400, 100});
+    text->SetText("LEVEL: 3");
+    const std::uint64_t version = text->Version();
+    text->SetText("LEVEL: 3");
+    EXPECT_EQ(text->Version(), version);
+    const float width = text->Layout().Lines()[0].width;
+    text->fontSize *= 2.0f;
+    EXPECT_GT(text->Version(), version);
+    EXPECT_NEAR(text->Layout().Lines()[0].width, width * 2.0f, 1e-2f);
+    text->alignment = TextAnchor::UpperLeft;
+    const std::uint64_t aligned = text->Version();
+    EXPECT_GT(aligned, version);
+    EXPECT_EQ(text->Version(), aligned);
+}
+
+TEST(FontAtlasTest, BakesEveryGlyphItShowsAndFallsBackForTheRest) {
+    const FontAtlas& font = Font();
+    EXPECT_GT(font.Ascent(), 0.5f);
+    EXPECT_LT(font.Descent(), 0.0f);
+    const int replacement = font.GlyphFor(U'\uFFFD');
+    for (char32_t c : {U'A', U'z', U'7', U'!', U'\u00E9', U'\u00DF'}) {
+        const int glyph = font.GlyphFor(c);
+        EXPECT_NE(glyph, replacement);
+        EXPECT_GT(font.Advance(glyph), 0.2f);
+        for (int bake = 0; bake < static_cast<int>(FontAtlas::kBakeSizes.size()); ++bake) {
+            EXPECT_FALSE(font.Quad(glyph, bake).IsEmpty());
+        }
+    }
+    EXPECT_EQ(font.GlyphFor(U'\U0001F600'), replacement);
+    EXPECT_TRUE(font.Quad(font.GlyphFor(U' '), 0).IsEmpty());
+    const glm::ivec2 white = glm::ivec2(font.WhiteUv() * glm::vec2(font.AtlasSize()));
+    EXPECT_EQ(font.Pixels()[static_cast<std::size_t>(white.y * font.AtlasSize().x + white.x)], 255);
+}
+
+TEST(FontAtlasTest, PicksTheSmallestBakeAtLeastAsLargeAsTheText) {
+    EXPECT_EQ(Font().BakeFor(10.0f), 0);
+    EXPECT_EQ(Font().BakeFor(FontAtlas::kBakeSizes[1]), 1);
+    EXPECT_EQ(Font().BakeFor(FontAtlas::kBakeSizes[1] + 1.0f), 2);
+    EXPECT_EQ(Font().BakeFor(1000.0f), static_cast<int>(FontAtlas::kBakeSizes.size()) - 1);
+}
+
+TEST(FontAtlasTest, RefusesBytesThatAreNotAFontNamingThem) {
+    const std::uint8_t junk[64] = {1, 2, 3};
+    try {
+        FontAtlas atlas(junk, "broken.ttf");
+        FAIL() << "accepted junk";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("broken.ttf"), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace engine

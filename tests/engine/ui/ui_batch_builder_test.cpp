@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "engine/ui/button.h"
+#include "engine/ui/icons.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_batch_builder.h"
+#include "tests/engine/allocation_counter.h"
+#include "tests/engine/ui/ui_test_scene.h"
+
+namespace engine {
+namespace {
+
+// A HUD-like screen: a panel with a title, a progress bar, an icon button and a
+// name field.
+struct SmallUi {
+    explicit SmallUi(test::UiTestScene& scene) {
+        panel = scene.Add<Image>("panel", {0, 0}, {900, 1200});
+        panel->cornerRadius = 40.0f;
+        title = scene.Add<Text>("title", {0, 400}, {800, 150}, &panel->transform());
+        title->SetText("LEVEL 12");
+        bar = scene.Add<Image>("bar", {0, 200}, {700, 40}, &panel->transform());
+        bar->type = ImageType::FilledHorizontal;
+        bar->SetFillAmount(0.4f);
+        icon = scene.Add<Image>("home", {0, 0}, {150, 150}, &panel->transform());
+        icon->sprite = MakeIcon(Icon::Home, 64);
+        icon->gameObject().AddComponent<Button>();
+        Image* box = scene.Add<Image>("field", {0, -300}, {600, 120}, &panel->transform());
+        field = box->gameObject().AddComponent<InputField>();
+        field->textComponent = scene.Add<Text>("name", {0, 0}, {560, 100}, &box->transform());
+        field->SetText("Ann");
+    }
+
+    Image* panel;
+    Text* title;
+    Image* bar;
+    Image* icon;
+    InputField* field;
+};
+
+TEST(UiBatchBuilderTest, QuadsShareABatchPerTextureUnlessThatWouldChangeWhatIsOnTop) {
+    test::UiTestScene scene;
+    SmallUi ui(scene);
+    UiBatchBuilder builder;
+    builder.Build(*scene.canvas, 0.5f, 0.0);
+    // Everything but the icon comes from the font atlas; the field below the icon
+    // overlaps nothing drawn since the panel, so it joins the panel's batch.
+    ASSERT_EQ(builder.Batches().size(), 2u);
+    EXPECT_EQ(builder.Batches()[0].sprite, nullptr);
+    EXPECT_EQ(builder.Batches()[0].quadCount, 1 + 7 + 1 + 1 + 3)
+        << "panel, 7 glyphs of LEVEL 12, bar, field, 3 glyphs of Ann";
+    EXPECT_EQ(builder.Batches()[1].sprite, ui.icon->sprite);
+    EXPECT_EQ(builder.Batches()[1].quadCount, 1);
+    EXPECT_EQ(builder.Vertices()[0].shape.z, 40.0f) << "the panel, drawn first, under its children";
+
+    // A badge over the icon must be drawn after it, and so must what follows it in
+    // the atlas (the field): a second atlas batch.
+    Text* badge = scene.Add<Text>("badge", {40, 40}, {60, 60}, &ui.icon->transform());
+    badge->SetText("3");
+    builder.Build(*scene.canvas, 0.5f, 0.0);
+    ASSERT_EQ(builder.Batches().size(), 3u);
+    EXPECT_EQ(builder.Batches()[0].quadCount, 1 + 7 + 1);
+    EXPECT_EQ(builder.Batches()[2].sprite, nullptr);
+    EXPECT_EQ(builder.Batches()[2].quadCount, 1 + 1 + 3);
+    // Moved below everything by its sorting order, it joins the first batch again.
+    badge->sortingOrder = -1;
+    builder.Build(*scene.canvas, 0.5f, 0.0);
+    ASSERT_EQ(builder.Batches().size(), 2u);
+    EXPECT_EQ(builder.Batches()[0].quadCount, 14);
+
+    int quads = 0;
+    for (const UiBatch& batch : builder.Batches()) {
+        EXPECT_EQ(batch.firstQuad, quads);
+        quads += batch.quadCount;
+    }
+    EXPECT_EQ(quads, builder.QuadCount());
+}
+
+TEST(UiBatchBuilderTest, TheFocusedFieldShowsABlinkingCaretAfterItsText) {
+    test::UiTestScene scene;
+    SmallUi ui(scene);
+    UiBatchBuilder builder;
+    builder.Build(*scene.canvas, 0.5f, 0.0);
+    const int unfocused = builder.QuadCount();
+    EventSystem::Current().SetSelected(ui.field);
+    builder.Build(*scene.canvas, 0.5f, 0.25);
+    EXPECT_EQ(builder.QuadCount(), unfocused + 1);
+    // The caret is the atlas batch's last quad.
+    const UiVertex& caret =
+        builder.Vertices()[static_cast<std::size_t>(builder.Batches()[0].quadCount - 1) * 4];
+    const RectTransform::Rect text = ui.field->textComponent->rectTransform()->CanvasRect();
+    EXPECT_NEAR(caret.position.x, text.min.x + ui.field->textComponent->Layout().CaretPosition().x,
+                1.0f);
+    builder.Build(*scene.canvas, 0.5f, 0.75);
+    EXPECT_EQ(builder.QuadCount(), unfocused) << "the caret's off phase";
+}
+
+TEST(UiBatchBuilderTest, ASteadyFrameOfAnUnchangedUiAllocatesNothing) {
+    test::UiTestScene scene;
+    SmallUi ui(scene);
+    UiBatchBuilder builder;
+    EventSystem::Current().SetSelected(ui.field);
+    // The pointer is held on the button and wanders on and off it.
+    Input::QueuePress(scene.Pixels({0, 0}));
+    const auto frame = [&](int i) {
+        Input::QueueMove(scene.Pixels({i % 2 == 0 ? 0.0f : 300.0f, 0.0f}));
+        // The game keeps writing the same values, as views do each frame.
+        ui.title->SetText("LEVEL 12");
+        ui.bar->SetFillAmount(0.4f);
+        scene.app.Step();
+        builder.Build(*scene.canvas, 0.5f, i * 0.3);
+    };
+    for (int i = 0; i < 5; ++i) {
+        frame(i);
+    }
+    const std::size_t before = HeapAllocationCount();
+    for (int i = 5; i < 65; ++i) {
+        frame(i);
+    }
+    EXPECT_EQ(HeapAllocationCount(), before);
+}
+
+}  // namespace
+}  // namespace engine
