@@ -12,6 +12,7 @@
 #include "records/preference_key.h"
 #include "screens/view_manager.h"
 #include "screens/view_moves.h"
+#include "services/leaderboard_view_controller.h"
 #include "services/services_manager.h"
 #include "services/share_manager.h"
 #include "services/sound_manager.h"
@@ -56,6 +57,9 @@ void HomeViewController::OnShow() {
     SlideToX(servicesButtonViewTrans, 0.0f, kSlideTime);
     settingButtonTurn = 1;
     servicesButtonTurn = 1;
+    if (leaderboardViewController != nullptr) {
+        leaderboardViewController->gameObject().SetActive(false);
+    }
     currentLevelTxt->SetText("LEVEL: " + std::to_string(SavedLevel()));
     ShowSoundFaces();
     ShowMusicFaces();
@@ -164,6 +168,10 @@ void HomeViewController::FacebookShareBtn() {
 
 void HomeViewController::LeaderboardBtn() {
     PlayClickSound();
+    if (leaderboardViewController != nullptr) {
+        leaderboardViewController->gameObject().SetActive(true);
+        leaderboardViewController->OnShow();
+    }
 }
 
 void HomeViewController::RateAppBtn() {

@@ -1,5 +1,6 @@
 #include "content/scenes/home_view_layout.h"
 
+#include "content/scenes/leaderboard_view_layout.h"
 #include "content/scenes/ui_factory.h"
 #include "screens/view_manager.h"
 #include "services/services_manager.h"
@@ -109,6 +110,8 @@ HomeViewController* BuildHomeView(engine::Transform* parent) {
     MakeIconButton("LeaderboardButton", view,
                    UiPlace::At({0.5f, 0.0f}, {0.0f, kBottomRowY}, kButtonBox), Icon::Leaderboard,
                    UiPalette::kInk, [home] { home->LeaderboardBtn(); });
+    // Last, so it lies over every other element of the view.
+    home->leaderboardViewController = BuildLeaderboardView(view);
 
     root->gameObject().SetActive(false);
     return home;

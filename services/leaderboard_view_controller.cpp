@@ -1,0 +1,190 @@
+#include "services/leaderboard_view_controller.h"
+
+#include <algorithm>
+#include <regex>
+
+#include "engine/core/game_object.h"
+#include "engine/core/object_ref.h"
+#include "engine/platform/preferences.h"
+#include "records/preference_key.h"
+#include "screens/view_manager.h"
+#include "services/leaderboard_item_controller.h"
+#include "services/leaderboard_manager.h"
+#include "services/services_manager.h"
+
+namespace brimtol {
+
+namespace {
+
+LeaderboardManager* Client() {
+    ServicesManager* services = ServicesManager::Instance();
+    return services != nullptr ? services->LeaderboardManager() : nullptr;
+}
+
+void ClickSound() {
+    if (ViewManager* views = ViewManager::Instance()) {
+        views->PlayClickButtonSound();
+    }
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string Trimmed(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+std::string SavedName() {
+    engine::Preferences* store = engine::Preferences::Current();
+    return store != nullptr ? store->GetString(PreferenceKey::SAVED_USER_NAME_PPK, "") : "";
+}
+
+}  // namespace
+
+bool LeaderboardViewController::IsAcceptableName(std::string_view name) {
+    // One character from A to z (letters and [ \ ] ^ _ `), then at least one of those,
+    // "|", "." or white space.
+    static const std::regex pattern("^[A-z][A-z|\\.|\\s]+$");
+    const bool breaksTheBoard = std::any_of(name.begin(), name.end(), [](char c) {
+        return c == '|' || (IsSpace(c) && c != ' ');
+    });
+    return !breaksTheBoard && std::regex_match(name.begin(), name.end(), pattern);
+}
+
+void LeaderboardViewController::OnShow() {
+    errorTxt->gameObject().SetActive(false);
+    if (LeaderboardManager* client = Client()) {
+        const engine::Ref<LeaderboardViewController> self(this);
+        client->CheckConnectedInternet([self](bool isConnect) {
+            if (LeaderboardViewController* screen = self.Get()) {
+                screen->ConnectivityHandler(isConnect);
+            }
+        });
+    }
+}
+
+void LeaderboardViewController::ConnectivityHandler(bool isConnect) {
+    if (!isConnect) {
+        noInternetConectionView->SetActive(true);
+        return;
+    }
+    noInternetConectionView->SetActive(false);
+    LeaderboardManager* client = Client();
+    if (client != nullptr && client->IsSetUsername()) {
+        localUsernameTxt->SetText("");
+        localLevelTxt->SetText("");
+        setUsernameView->SetActive(false);
+        leaderboardView->SetActive(true);
+        CreateItemsAndSetLocalUser();
+    } else {
+        setUsernameView->SetActive(true);
+        leaderboardView->SetActive(false);
+    }
+}
+
+void LeaderboardViewController::ShowError(const char* message) {
+    errorTxt->gameObject().SetActive(true);
+    errorTxt->SetText(message);
+}
+
+void LeaderboardViewController::ConfirmBtn() {
+    ClickSound();
+    if (!IsAcceptableName(usernameInputField->text())) {
+        ShowError("Please Choose A Different Username !");
+        return;
+    }
+    const std::string name = Trimmed(usernameInputField->text());
+    usernameInputField->SetText(name);
+    if (LeaderboardManager* client = Client()) {
+        const engine::Ref<LeaderboardViewController> self(this);
+        client->CheckUsernameExists(name, [self](bool isExists) {
+            if (LeaderboardViewController* screen = self.Get()) {
+                screen->NameCheckHandler(isExists);
+            }
+        });
+    }
+}
+
+void LeaderboardViewController::NameCheckHandler(bool isExists) {
+    if (isExists) {
+        ShowError("The Username Already Exists !");
+        return;
+    }
+    errorTxt->gameObject().SetActive(false);
+    setUsernameView->SetActive(false);
+    leaderboardView->SetActive(true);
+    if (engine::Preferences* store = engine::Preferences::Current()) {
+        store->SetString(PreferenceKey::SAVED_USER_NAME_PPK, usernameInputField->text());
+    }
+    if (LeaderboardManager* client = Client()) {
+        client->SetPlayerLeaderboardData();
+    }
+    CreateItemsAndSetLocalUser();
+}
+
+void LeaderboardViewController::CreateItemsAndSetLocalUser() {
+    for (LeaderboardItemController* row : listLeaderboardItemControl) {
+        row->gameObject().SetActive(false);
+    }
+    if (LeaderboardManager* client = Client()) {
+        const engine::Ref<LeaderboardViewController> self(this);
+        client->GetPlayerLeaderboardData([self](std::vector<PlayerLeaderboardData> data) {
+            if (LeaderboardViewController* screen = self.Get()) {
+                screen->BoardHandler(std::move(data));
+            }
+        });
+    }
+}
+
+void LeaderboardViewController::BoardHandler(std::vector<PlayerLeaderboardData> data) {
+    LeaderboardManager* client = Client();
+    const int count = static_cast<int>(data.size());
+    const int maxUser = client != nullptr ? client->MaxUser() : -1;
+    const int maxItem = maxUser == -1 ? count : std::min(maxUser, count);
+    StartCoroutine(CRCreatingLeaderboardItems(std::move(data), maxItem));
+}
+
+engine::Routine LeaderboardViewController::CRCreatingLeaderboardItems(std::vector<PlayerLeaderboardData> data,
+                                                                      int maxItem) {
+    contentTrans->SetSizeDelta({contentTrans->sizeDelta().x, rowHeight * static_cast<float>(maxItem)});
+    for (int i = 0; i < maxItem; ++i) {
+        LeaderboardItemController* row = GetLeaderboardItemControl();
+        row->transform().SetParent(&contentTrans->transform(), true);
+        row->gameObject().SetActive(true);
+        const PlayerLeaderboardData& entry = data[static_cast<std::size_t>(i)];
+        row->OnSetup(i + 1, entry);
+        if (auto* rect = row->gameObject().GetComponent<engine::RectTransform>()) {
+            rect->SetAnchoredPosition({0.0f, -rowHeight * (static_cast<float>(i) + 0.5f)});
+        }
+        if (entry.Name() == SavedName()) {
+            localUsernameTxt->SetText(std::to_string(i + 1) + ". " + entry.Name());
+            localLevelTxt->SetText("Level: " + std::to_string(entry.Level()));
+        }
+        co_await engine::WaitSeconds{0.05};
+    }
+}
+
+LeaderboardItemController* LeaderboardViewController::GetLeaderboardItemControl() {
+    for (LeaderboardItemController* row : listLeaderboardItemControl) {
+        if (!row->gameObject().activeInHierarchy()) {
+            return row;
+        }
+    }
+    engine::GameObject* clone = engine::Instantiate(leaderboardItemControlPrefab);
+    clone->SetActive(false);
+    auto* row = clone->GetComponent<LeaderboardItemController>();
+    listLeaderboardItemControl.push_back(row);
+    return row;
+}
+
+void LeaderboardViewController::CloseBtn() {
+    ClickSound();
+    gameObject().SetActive(false);
+}
+
+}  // namespace brimtol

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/prefab.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "services/player_leaderboard_data.h"
+
+namespace brimtol {
+
+class LeaderboardItemController;
+
+// The leaderboard panel of the home screen: checks the device is online, asks for a
+// unique name while none is stored, then shows the board best first, a row every
+// 0.05 s, with the player's own rank and level on a line of their own.
+class LeaderboardViewController : public engine::Component {
+public:
+    engine::GameObject* noInternetConectionView = nullptr;
+    engine::GameObject* setUsernameView = nullptr;
+    engine::InputField* usernameInputField = nullptr;
+    engine::Text* errorTxt = nullptr;
+    engine::GameObject* leaderboardView = nullptr;
+    engine::Text* localUsernameTxt = nullptr;
+    engine::Text* localLevelTxt = nullptr;
+    engine::RectTransform* contentTrans = nullptr;
+    // The row template; rows are cloned from it and pooled.
+    engine::Prefab leaderboardItemControlPrefab;
+    // Height of a row in canvas units, for laying rows out down the content.
+    float rowHeight = 120.0f;
+
+    void OnShow();
+    void ConfirmBtn();
+    void CloseBtn();
+
+    // Whether a typed name may be tried on the board (before trimming). Beyond the
+    // pattern, "|" and white space other than the plain space are refused: they
+    // would break the board's reply format for every player.
+    static bool IsAcceptableName(std::string_view name);
+    const std::vector<LeaderboardItemController*>& ListLeaderboardItemControl() const {
+        return listLeaderboardItemControl;
+    }
+
+private:
+    void ConnectivityHandler(bool isConnect);
+    void NameCheckHandler(bool isExists);
+    void BoardHandler(std::vector<PlayerLeaderboardData> data);
+    void ShowError(const char* message);
+    void CreateItemsAndSetLocalUser();
+    engine::Routine CRCreatingLeaderboardItems(std::vector<PlayerLeaderboardData> data, int maxItem);
+    LeaderboardItemController* GetLeaderboardItemControl();
+
+    std::vector<LeaderboardItemController*> listLeaderboardItemControl;
+};
+
+}  // namespace brimtol
