@@ -10,7 +10,7 @@ namespace brimtol {
 void RegisterGameScenes(engine::Runtime& runtime, std::shared_ptr<const GameSetup> setup) {
     runtime.RegisterScene("Boot", [setup] { BuildBootScene(*setup); });
     runtime.RegisterScene("Home", [setup] { BuildHomeScene(*setup); });
-    runtime.RegisterScene("Loading", [] { BuildLoadingScene(); });
+    runtime.RegisterScene("Loading", [setup] { BuildLoadingScene(*setup); });
     runtime.RegisterScene("Ingame", [setup] { BuildIngameScene(*setup); });
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "content/deployment_settings.h"
 #include "records/level_config.h"
 
 namespace brimtol {
@@ -13,6 +14,9 @@ struct GameSetup {
     std::vector<LevelConfig> levels = {};
     // Non-zero: play this level and save nothing (the in-game manager's testingLevel).
     int testingLevel = 0;
+    // Service addresses, access codes and share texts, the leaderboard's already pointed
+    // at the service to use.
+    DeploymentSettings settings = {};
 };
 
 }  // namespace brimtol

@@ -31,7 +31,7 @@ void BuildTitleCard() {
 }  // namespace
 
 void BuildBootScene(const GameSetup& setup) {
-    BuildServicesRegistry();
+    BuildServicesRegistry(setup.settings);
     BuildViewManager();
     BuildLevelBackdrop(setup);
     engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();

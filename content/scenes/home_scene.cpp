@@ -62,7 +62,7 @@ engine::MeshRenderer* BuildBall() {
 }  // namespace
 
 void BuildHomeScene(const GameSetup& setup) {
-    BuildServicesRegistry();
+    BuildServicesRegistry(setup.settings);
     BuildViewManager();
     BuildLevelBackdrop(setup);
     GameObject* camera = GameObject::Create("Main Camera");

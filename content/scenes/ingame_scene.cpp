@@ -221,7 +221,7 @@ void BuildPool() {
 }  // namespace
 
 void BuildIngameScene(const GameSetup& setup) {
-    BuildServicesRegistry();
+    BuildServicesRegistry(setup.settings);
     BuildViewManager();
     GameObject* background = GameObject::Create("Background");
     auto* backgroundRenderer = background->AddComponent<engine::SpriteRenderer>();

@@ -7,8 +7,8 @@
 
 namespace brimtol {
 
-void BuildLoadingScene() {
-    BuildServicesRegistry();
+void BuildLoadingScene(const GameSetup& setup) {
+    BuildServicesRegistry(setup.settings);
     BuildViewManager();
     engine::GameObject::Create("SceneLoader")->AddComponent<SceneLoader>();
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "content/deployment_settings.h"
 #include "engine/core/game_object.h"
 
 namespace brimtol {
 
 // Builds the services registry as a root object "Services": the ServicesManager, a sound
 // manager with its sound and music sources and the seven sounds of the shared sound bank, and
-// the share manager, all wired to the registry. Every scene calls it; when a registry already
+// the share manager and the leaderboard client configured from `settings`, all wired to the
+// registry. Every scene calls it; when a registry already
 // lives, this copy destroys itself as it wakes, so the first one serves the whole run.
-engine::GameObject* BuildServicesRegistry();
+engine::GameObject* BuildServicesRegistry(const DeploymentSettings& settings = {});
 
 }  // namespace brimtol

@@ -1,0 +1,54 @@
+#include "content/local_leaderboard.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "server/leaderboard_server.h"
+
+namespace brimtol {
+
+namespace {
+
+void DefaultProbe(DeploymentSettings& settings) {
+    if (settings.internetCheckUrl.empty() && !settings.leaderboardServiceUrl.empty()) {
+        settings.internetCheckUrl = settings.leaderboardServiceUrl + "/health";
+    }
+}
+
+}  // namespace
+
+LocalLeaderboard::LocalLeaderboard(std::unique_ptr<server::LeaderboardServer> service) : service_(std::move(service)) {}
+
+LocalLeaderboard::~LocalLeaderboard() {
+    if (service_) {
+        service_->Stop();
+    }
+}
+
+std::unique_ptr<LocalLeaderboard> LocalLeaderboard::StartIfUnconfigured(DeploymentSettings& settings,
+                                                                         const std::filesystem::path& dataDir) {
+    if (!settings.leaderboardServiceUrl.empty()) {
+        DefaultProbe(settings);
+        return nullptr;
+    }
+    try {
+        std::filesystem::create_directories(dataDir);
+        server::LeaderboardServer::Options options;
+        options.db = dataDir / "leaderboard.sqlite3";
+        options.log = false;
+        auto service = std::make_unique<server::LeaderboardServer>(options);
+        const server::LeaderboardServer::Board board = service->EnsureBoard();
+        const int port = service->Start();
+        settings.leaderboardServiceUrl = "http://127.0.0.1:" + std::to_string(port);
+        settings.leaderboardPrivateCode = board.privateCode;
+        settings.leaderboardPublicCode = board.publicCode;
+        DefaultProbe(settings);
+        return std::unique_ptr<LocalLeaderboard>(new LocalLeaderboard(std::move(service)));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brimtol: the local leaderboard cannot start: %s\n", e.what());
+        return nullptr;
+    }
+}
+
+}  // namespace brimtol
