@@ -45,15 +45,23 @@ engine::Prefab RingPrefab(StackType type) {
     // Slices sit a hair apart so the ring reads as slices; the gap is cosmetic.
     auto slice = engine::BuildRingSliceMesh(parts, L::kRingInnerRadius, L::kRingOuterRadius,
                                             L::kRingThickness, 1.0f);
+    // Each slice's object sits at the slice's middle, so a body's centre of mass is its
+    // own: the shatter kick at the ring's centre then tumbles it.
+    const glm::vec3 middle = slice->bounds().center;
+    for (engine::Vertex& vertex : slice->vertices) {
+        vertex.position -= middle;
+    }
+    slice->RecalculateBounds();
     auto placeholder = std::make_shared<engine::Material>();
-    return [type, parts, slice, placeholder] {
+    return [type, parts, slice, placeholder, middle] {
         GameObject* root = GameObject::Create(std::string("Ring ") + StackTypeName(type));
         auto* ring = root->AddComponent<StackController>();
         ring->stackType = type;
         for (int i = 0; i < parts; ++i) {
             GameObject* partObject = MeshObject("Part", slice, placeholder, &root->transform());
-            partObject->transform().SetLocalEulerAngles(
-                {0.0f, 360.0f * static_cast<float>(i) / parts, 0.0f});
+            const glm::vec3 angles(0.0f, 360.0f * static_cast<float>(i) / parts, 0.0f);
+            partObject->transform().SetLocalEulerAngles(angles);
+            partObject->transform().SetLocalPosition(engine::Transform::EulerToQuat(angles) * middle);
             auto* body = partObject->AddComponent<engine::Rigidbody>();
             body->SetKinematic(true);
             // Heavy enough that the kick sends slices outward while the set fall

@@ -79,13 +79,14 @@ TEST(StackControllerTest, ShatteredRingFliesApartThenReturnsToThePoolWhole) {
         EXPECT_FALSE(part->rigid->isKinematic());
     }
 
-    // Thrown off: falling, outward along world x on its side, tumbling about -x.
+    // Thrown off: falling, outward along world x on its side, and tumbling: the kick lands
+    // at the ring's centre, off each slice's own centre, on top of the torque about -x.
     world.StepSeconds(0.2);
     for (std::size_t i = 0; i < parts; ++i) {
         const StackPartController& part = *ring.stackPartControls[i];
         const glm::vec3 now = part.GetCenterMeshPosition();
         EXPECT_LT(now.y, centres[i].y - 0.5f) << "part " << i << " does not fall";
-        EXPECT_LT(part.rigid->angularVelocity().x, 0.0f) << "part " << i << " does not tumble";
+        EXPECT_GT(glm::length(part.rigid->angularVelocity()), 1.0f) << "part " << i << " does not tumble";
         const float before = centres[i].x - ringX;
         if (std::abs(before) > 0.1f) {
             EXPECT_GT(std::abs(now.x - ringX), std::abs(before)) << "part " << i << " not outward";
