@@ -1,0 +1,319 @@
+#include "server/leaderboard_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/leaderboard_store.h"
+#include "tests/server/leaderboard_test_support.h"
+
+namespace server {
+namespace {
+
+using test::Get;
+using test::Reply;
+using test::Rows;
+
+// A service on 127.0.0.1 with a free port and a database in a scratch folder. Failure messages
+// never show a code, not even of these throwaway boards.
+class LeaderboardServerTest : public ::testing::Test {
+  protected:
+    void StartService(double uploadBurst = 1000, double uploadRate = 1000) {
+        service = std::make_unique<LeaderboardServer>(LeaderboardServer::Options{
+            .db = Db(), .uploadBurst = uploadBurst, .uploadRate = uploadRate, .log = false});
+        board = service->EnsureBoard();
+        port = service->Start();
+    }
+    void SetUp() override { StartService(); }
+
+    std::filesystem::path Db() const { return scratch.path / "leaderboard.sqlite3"; }
+    Reply Upload(const std::string& name, const std::string& level,
+                 const LeaderboardServer::Board& to) {
+        return Get(port, "/lb/" + to.privateCode + "/add-pipe/" + name + "/" + level);
+    }
+    Reply Upload(const std::string& name, const std::string& level) {
+        return Upload(name, level, board);
+    }
+    Reply Download(const LeaderboardServer::Board& from) {
+        return Get(port, "/lb/" + from.publicCode + "/pipe");
+    }
+    Reply Download() { return Download(board); }
+    // Name and level of every row, in reply order.
+    std::vector<std::pair<std::string, std::string>> Listed() {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& row : Rows(Download().body)) {
+            entries.emplace_back(row.at(0), row.at(1));
+        }
+        return entries;
+    }
+
+    test::ScratchFolder scratch;
+    std::unique_ptr<LeaderboardServer> service;
+    LeaderboardServer::Board board;
+    int port = 0;
+};
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+TEST_F(LeaderboardServerTest, UploadsAreListedBestFirstThenEarliest) {
+    const std::time_t before = std::time(nullptr);
+    // Amy is stored first but reaches 5 after Zed; Dan ends at the bottom with a negative level.
+    for (const auto& [name, level] :
+         Entries{{"Amy", "3"}, {"Zed", "5"}, {"Dan", "-4"}, {"Bob", "12"}, {"Amy", "5"}}) {
+        ASSERT_EQ(Upload(name, level).status, 200) << name;
+        // Distinct upload times, so the order of equal levels is decided by time alone.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    const Reply reply = Download();
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.contentType, "text/plain; charset=utf-8");
+    EXPECT_EQ(Listed(), (Entries{{"Bob", "12"}, {"Zed", "5"}, {"Amy", "5"}, {"Dan", "-4"}}));
+    for (const auto& row : Rows(reply.body)) {
+        ASSERT_EQ(row.size(), 3u);
+        const long long uploaded = std::stoll(row[2]);
+        EXPECT_GE(uploaded, before);
+        EXPECT_LE(uploaded, std::time(nullptr));
+    }
+    EXPECT_TRUE(reply.body.ends_with('\n'));
+}
+
+TEST_F(LeaderboardServerTest, KeepsTheHigherLevelOfAName) {
+    const struct {
+        std::string level;
+        std::string kept;
+    } steps[] = {{"10", "10"}, {"5", "10"}, {"10", "10"}, {"12", "12"}, {"-3", "12"}};
+    for (const auto& step : steps) {
+        ASSERT_EQ(Upload("Ann", step.level).status, 200);
+        EXPECT_EQ(Listed(), (Entries{{"Ann", step.kept}})) << "after " << step.level;
+    }
+    // Names are compared byte for byte: another case is another player.
+    ASSERT_EQ(Upload("ann", "1").status, 200);
+    EXPECT_EQ(Listed(), (Entries{{"Ann", "12"}, {"ann", "1"}}));
+}
+
+TEST_F(LeaderboardServerTest, NamesArePercentDecoded) {
+    const struct {
+        std::string sent;
+        std::string stored;
+    } cases[] = {
+        {"Ann+Lee", "Ann Lee"},
+        {"Bo%20Ma", "Bo Ma"},
+        {"%C3%A9l%C3%A8ve", "\xc3\xa9l\xc3\xa8ve"},
+        {"%e5%90%8d%e5%89%8d", "\xe5\x90\x8d\xe5\x89\x8d"},
+        {"%F0%9F%8E%B1", "\xf0\x9f\x8e\xb1"},
+        {"A%2FB", "A/B"},  // an encoded "/" stays inside the name
+        {"100%25", "100%"},
+        {"Ann.Lee_(~*)-", "Ann.Lee_(~*)-"},
+        {std::string(32, 'x'), std::string(32, 'x')},
+    };
+    std::map<std::string, std::string> expected;
+    int level = 0;
+    for (const auto& c : cases) {
+        ++level;
+        ASSERT_EQ(Upload(c.sent, std::to_string(level)).status, 200) << c.sent;
+        expected[c.stored] = std::to_string(level);
+    }
+    std::map<std::string, std::string> stored;
+    for (const auto& [name, storedLevel] : Listed()) {
+        stored[name] = storedLevel;
+    }
+    EXPECT_EQ(stored, expected);
+}
+
+TEST_F(LeaderboardServerTest, RefusedUploadsAnswer400AndChangeNothing) {
+    ASSERT_EQ(Upload("Ann", "5").status, 200);
+    const std::string before = Download().body;
+    const struct {
+        std::string name;
+        std::string level;
+        std::string field;
+    } cases[] = {
+        {"", "9", "name"},
+        {std::string(33, 'a'), "9", "name"},
+        {std::string(12, 'a') + "%C3%A9%C3%A9%C3%A9%C3%A9%C3%A9%C3%A9%C3%A9%C3%A9%C3%A9%C3%A9x",
+         "9", "name"},  // 33 bytes in 23 characters
+        {"a|b", "9", "name"},
+        {"a%7Cb", "9", "name"},
+        {"a%0Ab", "9", "name"},
+        {"a%0Db", "9", "name"},
+        {"a%09b", "9", "name"},
+        {"a%00", "9", "name"},
+        {"a%7F", "9", "name"},
+        {"a%C2%85", "9", "name"},  // NEL, a C1 control
+        {"%C3%28", "9", "name"},
+        {"%C0%AF", "9", "name"},
+        {"%ED%A0%80", "9", "name"},
+        {"%F4%90%80%80", "9", "name"},
+        {"Ann%", "9", "name"},
+        {"Ann%zz", "9", "name"},
+        {"Ann", "2147483648", "level"},
+        {"Ann", "-2147483649", "level"},
+        {"Ann", "1.5", "level"},
+        {"Ann", "abc", "level"},
+        {"Ann", "", "level"},
+        {"Ann", "+9", "level"},
+        {"Ann", "%209", "level"},
+        {"Ann", "9%00", "level"},
+    };
+    for (const auto& c : cases) {
+        const Reply reply = Upload(c.name, c.level);
+        EXPECT_EQ(reply.status, 400) << c.name << " / " << c.level;
+        EXPECT_TRUE(reply.body.starts_with(c.field)) << c.name << " / " << c.level;
+    }
+    EXPECT_EQ(Download().body, before);
+}
+
+TEST_F(LeaderboardServerTest, UnknownCodesAnswerOneAndTheSame404) {
+    ASSERT_EQ(Upload("Ann", "5").status, 200);
+    const std::string before = Download().body;
+    std::string nearPrivate = board.privateCode;
+    nearPrivate.back() = nearPrivate.back() == 'a' ? 'b' : 'a';
+    std::string nearPublic = board.publicCode;
+    nearPublic.front() = nearPublic.front() == '0' ? '1' : '0';
+    const std::vector<std::string> targets = {
+        "/lb/" + std::string(44, 'A') + "/add-pipe/Ann/9",
+        "/lb/" + nearPrivate + "/add-pipe/Ann/9",
+        "/lb/" + board.privateCode.substr(0, 43) + "/add-pipe/Ann/9",
+        "/lb/" + board.publicCode + "/add-pipe/Ann/9",  // the read code cannot write
+        "/lb//add-pipe/Ann/9",
+        "/lb/" + std::string(24, 'f') + "/pipe",
+        "/lb/" + nearPublic + "/pipe",
+        "/lb/" + board.privateCode + "/pipe",  // the write code cannot read
+        "/lb//pipe",
+        "/lb/" + board.publicCode + "/pipe/",
+        "/lb/" + board.privateCode + "/add-pipe/Ann",
+        "/nothing-here",
+    };
+    const Reply first = Get(port, targets.front());
+    EXPECT_EQ(first.status, 404);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const Reply reply = Get(port, targets[i]);
+        EXPECT_EQ(reply.status, first.status) << "target " << i;
+        EXPECT_EQ(reply.body, first.body) << "target " << i;
+        EXPECT_EQ(reply.contentType, first.contentType) << "target " << i;
+    }
+    EXPECT_EQ(Download().body, before);
+}
+
+TEST_F(LeaderboardServerTest, EachBoardHasItsOwnCodesAndRows) {
+    const LeaderboardServer::Board second = service->CreateBoard();
+    EXPECT_TRUE(second.privateCode != board.privateCode) << "two boards share a code";
+    EXPECT_TRUE(second.publicCode != board.publicCode) << "two boards share a code";
+    ASSERT_EQ(Upload("Ann", "5", board).status, 200);
+    ASSERT_EQ(Upload("Bob", "7", second).status, 200);
+    EXPECT_EQ(Rows(Download(board).body).size(), 1u);
+    EXPECT_EQ(Rows(Download(second).body).at(0).at(0), "Bob");
+
+    // After a restart the first board is still the one handed out, and both still answer.
+    service.reset();
+    StartService();
+    EXPECT_TRUE(service->EnsureBoard().privateCode == board.privateCode) << "another board";
+    EXPECT_TRUE(service->EnsureBoard().publicCode == board.publicCode) << "another board";
+    EXPECT_EQ(Listed(), (Entries{{"Ann", "5"}}));
+    EXPECT_EQ(Rows(Download(second).body).at(0).at(0), "Bob");
+}
+
+TEST_F(LeaderboardServerTest, UploadsBeyondTheBurstAnswer429) {
+    service.reset();
+    StartService(3, 1e-6);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Upload("P" + std::to_string(i), "1").status, 200) << i;
+    }
+    const Reply refused = Upload("Late", "1");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_FALSE(refused.retryAfter.empty());
+    // Downloads are not limited, and the refused upload is not on the board.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Listed().size(), 3u);
+    }
+}
+
+TEST_F(LeaderboardServerTest, ReplyHoldsTheBestTenThousand) {
+    LeaderboardStore store(Db());
+    std::int64_t boardId = 0;
+    for (const StoredBoard& stored : store.Boards()) {
+        if (stored.publicCode == board.publicCode) {
+            boardId = stored.id;
+        }
+    }
+    std::vector<server::Upload> uploads;
+    for (int level = 0; level < 10050; ++level) {
+        uploads.push_back({boardId, "p" + std::to_string(level), level, 1000});
+    }
+    store.AddUploads(uploads);
+    const auto rows = Rows(Download().body);
+    ASSERT_EQ(rows.size(), 10000u);
+    EXPECT_EQ(rows.front().at(0), "p10049");
+    EXPECT_EQ(rows.back().at(0), "p50");
+}
+
+TEST_F(LeaderboardServerTest, ConcurrentUploadsAreAllStored) {
+    constexpr int kThreads = 8;
+    constexpr int kUploadsEach = 20;
+    std::vector<std::thread> threads;
+    std::vector<int> refused(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kUploadsEach; ++i) {
+                const std::string level = std::to_string(t * 100 + i);
+                refused[t] +=
+                    Upload("T" + std::to_string(t) + "-" + std::to_string(i), level).status != 200;
+                refused[t] += Upload("Same", level).status != 200;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(refused, std::vector<int>(kThreads, 0));
+    std::map<std::string, std::string> stored;
+    for (const auto& [name, level] : Listed()) {
+        stored[name] = level;
+    }
+    EXPECT_EQ(stored.size(), std::size_t{kThreads * kUploadsEach + 1});
+    EXPECT_EQ(stored["Same"], std::to_string((kThreads - 1) * 100 + kUploadsEach - 1));
+}
+
+TEST_F(LeaderboardServerTest, HealthAnswersOkAndOnlyGetIsServed) {
+    const Reply health = Get(port, "/health");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, "ok");
+    httplib::Client client("127.0.0.1", port);
+    const httplib::Result post =
+        client.Post("/lb/" + board.privateCode + "/add-pipe/Ann/5", "", "text/plain");
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, 405);
+    EXPECT_TRUE(Listed().empty());
+}
+
+TEST_F(LeaderboardServerTest, APortInUseIsRefusedNotShared) {
+    LeaderboardServer second({.db = scratch.path / "second.sqlite3", .port = port, .log = false});
+    EXPECT_THROW(second.Start(), std::runtime_error);
+    EXPECT_EQ(Get(port, "/health").status, 200);
+}
+
+TEST_F(LeaderboardServerTest, BadOptionsAndBadDatabasesAreRefusedWithTheirName) {
+    service.reset();
+    EXPECT_THROW(LeaderboardServer({.db = Db(), .uploadBurst = 0.5}), std::invalid_argument);
+    EXPECT_THROW(LeaderboardServer({.db = Db(), .uploadRate = -1}), std::invalid_argument);
+    EXPECT_THROW(LeaderboardServer({.db = Db(), .port = 70000}), std::invalid_argument);
+    const std::filesystem::path notADatabase = scratch.path / "notes.txt";
+    std::ofstream(notADatabase) << "these are not the tables you are looking for\n";
+    try {
+        LeaderboardServer refused({.db = notADatabase});
+        ADD_FAILURE() << "a text file was opened as a leaderboard";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(notADatabase.string()), std::string::npos)
+            << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace server
