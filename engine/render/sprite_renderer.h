@@ -15,6 +15,10 @@ namespace engine {
 // tinted by color() on top of the material's colour.
 class SpriteRenderer : public Renderer {
   public:
+    // Drawn as the scene's backdrop instead of a quad: the sprite's top-to-bottom
+    // gradient over the whole picture, behind everything else.
+    bool drawAsBackground = false;
+
     std::shared_ptr<const Sprite> sprite() const { return sprite_; }
     void SetSprite(std::shared_ptr<const Sprite> sprite) { sprite_ = std::move(sprite); }
     Color color() const { return color_; }
