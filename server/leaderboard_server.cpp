@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxReplyEntries = 10000;
 constexpr std::size_t kRequestsPerConnection = 1000;
+constexpr time_t kIdleConnectionSeconds = 1;
+constexpr std::size_t kWorkerThreads = 64;
 constexpr std::size_t kMaxRequestBody = 4096;
 constexpr std::size_t kMaxLoggedSegment = 48;
 constexpr const char* kTextType = "text/plain; charset=utf-8";
@@ -199,6 +201,10 @@ LeaderboardServer::LeaderboardServer(Options options) : options(std::move(option
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     http->set_keep_alive_max_count(kRequestsPerConnection);
+    // Each open connection holds a worker while it idles: game clients keep theirs
+    // open, so idle ones are let go soon and there are workers for many players.
+    http->set_keep_alive_timeout(kIdleConnectionSeconds);
+    http->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     http->set_payload_max_length(kMaxRequestBody);
     // Replies are small; waiting to fill a segment would only add latency.
     http->set_tcp_nodelay(true);
