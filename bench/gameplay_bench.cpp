@@ -8,9 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "content/bot_player.h"
 #include "content/game_scenes.h"
 #include "content/level_table.h"
 #include "engine/core/random.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/headless_app.h"
 #include "engine/platform/preferences.h"
@@ -96,6 +98,38 @@ void BM_SteadyFrame(benchmark::State& state) {
     state.counters["rings"] = brimtol::IngameManager::Instance()->TotalStack();
 }
 BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMicrosecond);
+
+// Frames of the bot playing the largest level: driving, shattering, immortal mode.
+// Each new attempt (a scene reload) is left out of the time and of the count.
+void BM_PlayedFrame(benchmark::State& state) {
+    Game game;
+    brimtol::BotPlayer bot;
+    const auto play = [&] {
+        engine::Input::SetHeld(bot.WantsHold(1.0f / 60.0f));
+        game.app.Step();
+    };
+    for (int i = 0; i < 120; ++i) {
+        play();
+    }
+    long counted = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        const brimtol::IngameManager* manager = brimtol::IngameManager::Instance();
+        // A finished attempt, or the end view's tap already on its way to a new one.
+        if (manager == nullptr || manager->IngameState() != brimtol::IngameState::Ingame_Playing) {
+            state.PauseTiming();
+            game.app.runtime().LoadSceneNow("Ingame");
+            game.app.Step();
+            state.ResumeTiming();
+        }
+        const long before = allocations.load();
+        play();
+        counted += allocations.load() - before;
+        ++frames;
+    }
+    state.counters["allocsPerFrame"] = static_cast<double>(counted) / static_cast<double>(frames);
+}
+BENCHMARK(BM_PlayedFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildLargestTower(benchmark::State& state) {
     Game game;
