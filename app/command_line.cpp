@@ -57,7 +57,8 @@ bool CommandLine::HoldsAt(long frame) const {
 const char* UsageText() {
     return "usage: brimtol [--headless] [--scene NAME] [--level N] [--seed N] [--dt SECONDS]\n"
            "               [--frames N] [--until-end] [--hold A-B,C-D] [--bot] [--trace FILE]\n"
-           "               [--data-dir DIR] [--levels FILE]\n";
+           "               [--data-dir DIR] [--levels FILE] [--stats]\n"
+           "               [--fullscreen] [--width N] [--height N] [--screenshot FILE]\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error) {
@@ -81,8 +82,22 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
             options.untilEnd = true;
         } else if (arg == "--bot") {
             options.bot = true;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (arg == "--stats") {
+            options.stats = true;
+        } else if (arg == "--width" || arg == "--height") {
+            const auto v = value();
+            int pixels = 0;
+            if (!v) {
+                return std::nullopt;
+            }
+            if (!ParseNumber(*v, pixels) || pixels < 16 || pixels > 16384) {
+                return bad(*v);
+            }
+            (arg == "--width" ? options.width : options.height) = pixels;
         } else if (arg == "--scene" || arg == "--trace" || arg == "--data-dir" ||
-                   arg == "--levels") {
+                   arg == "--levels" || arg == "--screenshot") {
             const auto v = value();
             if (!v || v->empty()) {
                 return v ? bad("") : std::nullopt;
@@ -93,6 +108,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
                 options.tracePath = *v;
             } else if (arg == "--data-dir") {
                 options.dataDir = *v;
+            } else if (arg == "--screenshot") {
+                options.screenshotPath = *v;
             } else {
                 options.levelsPath = *v;
             }
@@ -122,6 +139,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
             if (!ParseDouble(*v, options.dt) || options.dt <= 0.0 || options.dt > 1.0) {
                 return bad(*v);
             }
+            options.fixedDt = true;
         } else if (arg == "--frames") {
             const auto v = value();
             long frames = 0;
@@ -144,6 +162,10 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
         }
+    }
+    if (options.headless && !options.screenshotPath.empty()) {
+        error = "--screenshot needs a window; leave out --headless";
+        return std::nullopt;
     }
     return options;
 }

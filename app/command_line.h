@@ -15,6 +15,8 @@ struct CommandLine {
     int level = 0;
     std::optional<std::uint64_t> seed;
     double dt = 1.0 / 60.0;
+    // --dt was given: a window steps by dt too instead of by the real time.
+    bool fixedDt = false;
     std::optional<long> frames;
     bool untilEnd = false;
     std::vector<std::pair<long, long>> holdRanges;
@@ -22,6 +24,12 @@ struct CommandLine {
     std::string tracePath;
     std::optional<std::string> dataDir;
     std::string levelsPath;
+    // Window only.
+    bool fullscreen = false;
+    int width = 0;
+    int height = 0;
+    std::string screenshotPath;
+    bool stats = false;
 
     bool HoldsAt(long frame) const;
 };

@@ -3,12 +3,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
-
 #include "content/game_scenes.h"
 #include "content/level_table.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/core/scene_manager.h"
 #include "engine/input/input.h"
 #include "engine/platform/user_directories.h"
 #include "gameplay/camera_controller.h"
@@ -36,18 +35,8 @@ std::uint64_t ChooseSeed(const CommandLine& options) {
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-const char* ResultName(const IngameManager* manager) {
-    if (manager == nullptr) {
-        return "running";
-    }
-    switch (manager->IngameState()) {
-        case IngameState::Ingame_CompletedLevel:
-            return "completed";
-        case IngameState::Ingame_GameOver:
-            return "failed";
-        default:
-            return "running";
-    }
+bool IsEndState(IngameState state) {
+    return state == IngameState::Ingame_CompletedLevel || state == IngameState::Ingame_GameOver;
 }
 
 }  // namespace
@@ -58,59 +47,93 @@ GameSession::GameSession(const CommandLine& options)
       setup_(LoadSetup(options)),
       preferences_(engine::Preferences::Open(
           engine::PreferencesFile(engine::ResolveDataDir(options.dataDir)))),
-      app_(options.dt),
-      physics_(app_.runtime()) {
+      physics_(runtime_),
+      audio_(std::make_unique<engine::SilentAudioOutput>()) {
     engine::Preferences::SetCurrent(preferences_.get());
     engine::Random::InitState(seed_);
     if (!options.tracePath.empty()) {
         trace_.open(options.tracePath);
     }
-    RegisterGameScenes(app_.runtime(), setup_);
+    RegisterGameScenes(runtime_, setup_);
+    runtime_.hooks().render = [this] {
+        if (drawFrame_) {
+            drawFrame_();
+        }
+        audio_->Update(runtime_.DeltaTime());
+    };
 }
 
 GameSession::~GameSession() {
+    runtime_.hooks().render = nullptr;
     engine::Preferences::SetCurrent(nullptr);
 }
 
-int GameSession::Run() {
-    if (!app_.runtime().HasScene(options_.scene)) {
+bool GameSession::Begin() {
+    if (!runtime_.HasScene(options_.scene)) {
         std::fprintf(stderr, "brimtol: no scene named \"%s\"\n%s", options_.scene.c_str(),
                      UsageText());
-        return 2;
+        return false;
     }
     if (!options_.tracePath.empty() && !trace_) {
         std::fprintf(stderr, "brimtol: cannot write the trace file %s\n",
                      options_.tracePath.c_str());
-        return 2;
+        return false;
     }
-    app_.runtime().LoadSceneNow(options_.scene);
-    // Without --frames, --until-end gets a generous cap so a stuck game still ends.
-    const long cap = options_.frames.value_or(options_.untilEnd ? 36000 : 600);
-    while (app_.runtime().FrameCount() < cap && !(options_.untilEnd && Ended())) {
-        Step();
-    }
-    PrintSummary();
-    return 0;
+    runtime_.LoadSceneNow(options_.scene);
+    return true;
 }
 
-void GameSession::Step() {
-    const long next = static_cast<long>(app_.runtime().FrameCount()) + 1;
-    bool hold = options_.HoldsAt(next);
+void GameSession::BeforeFrame(double dt) {
     if (options_.bot) {
-        hold = bot_.WantsHold(static_cast<float>(options_.dt));
+        engine::Input::SetHeld(bot_.WantsHold(static_cast<float>(dt)));
+    } else if (!options_.holdRanges.empty() || !windowed_) {
+        const long next = static_cast<long>(runtime_.FrameCount()) + 1;
+        engine::Input::SetHeld(options_.HoldsAt(next));
     }
-    engine::Input::SetHeld(hold);
-    app_.Step();
+}
+
+bool GameSession::AfterFrame() {
     if (trace_.is_open()) {
         WriteTraceLine();
     }
+    const IngameManager* manager = IngameManager::Instance();
+    if (manager != nullptr && manager->IngameState() == IngameState::Ingame_Playing) {
+        attemptStarted_ = true;
+    }
+    if (Ended() && !endedAt_) {
+        endedAt_ = runtime_.GameTime();
+    }
+    if (windowed_ && !options_.untilEnd && endedAt_ &&
+        runtime_.GameTime() - *endedAt_ >= kRestartDelaySeconds - 1e-9) {
+        engine::SceneManager::LoadScene(options_.scene);
+        endedAt_.reset();
+        attemptStarted_ = false;
+    }
+    return Running();
+}
+
+bool GameSession::Running() const {
+    const long cap = FrameCap();
+    if (cap >= 0 && runtime_.FrameCount() >= cap) {
+        return false;
+    }
+    return !(options_.untilEnd && Ended());
 }
 
 bool GameSession::Ended() const {
     const IngameManager* manager = IngameManager::Instance();
-    return manager != nullptr && app_.runtime().FrameCount() > 0 &&
-           (manager->IngameState() == IngameState::Ingame_CompletedLevel ||
-            manager->IngameState() == IngameState::Ingame_GameOver);
+    return attemptStarted_ && manager != nullptr && IsEndState(manager->IngameState());
+}
+
+long GameSession::FrameCap() const {
+    if (options_.frames) {
+        return *options_.frames;
+    }
+    if (windowed_) {
+        return -1;
+    }
+    // --until-end gets a generous cap so a stuck game still ends.
+    return options_.untilEnd ? 36000 : 600;
 }
 
 void GameSession::WriteTraceLine() {
@@ -118,8 +141,8 @@ void GameSession::WriteTraceLine() {
     const IngameManager* manager = IngameManager::Instance();
     const CameraController* camera = CameraController::Instance();
     nlohmann::ordered_json line;
-    line["frame"] = app_.runtime().FrameCount();
-    line["time"] = app_.runtime().GameTime();
+    line["frame"] = runtime_.FrameCount();
+    line["time"] = runtime_.GameTime();
     line["ballY"] = ball != nullptr ? ball->transform().Position().y : 0.0f;
     line["velocity"] = ball != nullptr ? ball->CurrentJumpVelocity() : 0.0f;
     line["playerState"] = ball != nullptr ? PlayerStateName(ball->PlayerState()) : "";
@@ -134,17 +157,22 @@ void GameSession::WriteTraceLine() {
     trace_ << line.dump() << '\n';
 }
 
-void GameSession::PrintSummary() const {
+nlohmann::ordered_json GameSession::Summary() const {
     const IngameManager* manager = IngameManager::Instance();
+    const char* result = "running";
+    if (Ended()) {
+        result = manager->IngameState() == IngameState::Ingame_CompletedLevel ? "completed"
+                                                                              : "failed";
+    }
     nlohmann::ordered_json summary;
     summary["level"] = manager != nullptr ? manager->CurrentLevel() : 0;
-    summary["result"] = ResultName(manager);
-    summary["frames"] = app_.runtime().FrameCount();
+    summary["result"] = result;
+    summary["frames"] = runtime_.FrameCount();
     summary["ringsBroken"] = manager != nullptr ? manager->CurrentBrokenStack() : 0;
     summary["totalRings"] = manager != nullptr ? manager->TotalStack() : 0;
     summary["savedLevel"] = preferences_->GetInt(PreferenceKey::SAVED_LEVEL_PPK, 0);
     summary["seed"] = seed_;
-    std::printf("%s\n", summary.dump().c_str());
+    return summary;
 }
 
 }  // namespace brimtol

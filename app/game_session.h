@@ -2,43 +2,84 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "app/command_line.h"
 #include "content/bot_player.h"
 #include "content/game_setup.h"
+#include "engine/audio/audio_output.h"
+#include "engine/core/runtime.h"
 #include "engine/physics/physics_world.h"
-#include "engine/platform/headless_app.h"
 #include "engine/platform/preferences.h"
 
 namespace brimtol {
 
-// One run of the game without a window: loads the level table and the saved data,
-// registers the scenes, steps frames at a fixed dt with the scripted or bot pointer,
-// writes the trace and reports the outcome as one JSON line.
+// One run of the game, whatever shows it: loads the level table and the saved data,
+// registers the scenes and owns the runtime. Around each frame it applies the
+// scripted or bot pointer, writes the trace and checks the end conditions; the
+// headless and the windowed games differ only in what steps the frames.
 class GameSession {
   public:
+    // Seconds a windowed game waits after a finished attempt before the next.
+    static constexpr double kRestartDelaySeconds = 1.5;
+
     // Throws LevelTableError for a bad level table, before any saved data is touched.
     explicit GameSession(const CommandLine& options);
     ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
 
-    // Runs to the end condition of the options; returns the process exit status.
-    int Run();
+    engine::Runtime& runtime() { return runtime_; }
+    std::uint64_t seed() const { return seed_; }
+    // A run shown in a window: without --frames it runs until the window closes (a
+    // headless run stops after 600 frames, 36000 with --until-end); the window's
+    // input drives the pointer unless --hold or --bot script it; a finished attempt
+    // restarts kRestartDelaySeconds later unless --until-end ends the run there.
+    void SetWindowed(bool windowed) { windowed_ = windowed; }
+    // Drawing, called by the render hook before the audio update.
+    void SetDrawFrame(std::function<void()> draw) { drawFrame_ = std::move(draw); }
+    // Where the sound goes; a silent stand-in (which still moves the sources on) until
+    // a device's output is given.
+    void SetAudioOutput(std::unique_ptr<engine::AudioOutput> output) { audio_ = std::move(output); }
+
+    // Checks the scene name and the trace file and loads the first scene; false
+    // (with the reason on stderr) when the run cannot start.
+    bool Begin();
+    // Before a frame of `dt` seconds: the pointer from --hold or the bot. With
+    // neither, the pointer is left to the platform's input.
+    void BeforeFrame(double dt);
+    // After a frame: the trace line and a due restart. Returns Running().
+    bool AfterFrame();
+    // Neither the frame cap nor, with --until-end, the end of the attempt reached.
+    bool Running() const;
+    // The attempt in play has ended (completed or failed).
+    bool Ended() const;
+    // One JSON object: level, result, frames, rings, saved level, seed.
+    nlohmann::ordered_json Summary() const;
 
   private:
-    void Step();
-    bool Ended() const;
     void WriteTraceLine();
-    void PrintSummary() const;
+    long FrameCap() const;
 
     const CommandLine& options_;
     std::uint64_t seed_;
     std::shared_ptr<GameSetup> setup_;
     std::unique_ptr<engine::Preferences> preferences_;
-    engine::HeadlessApp app_;
+    engine::Runtime runtime_;
     engine::PhysicsWorld physics_;
     BotPlayer bot_;
     std::ofstream trace_;
+    std::function<void()> drawFrame_;
+    std::unique_ptr<engine::AudioOutput> audio_;
+    bool windowed_ = false;
+    // The attempt now in play has reached Ingame_Playing: a scene fresh from a load
+    // reads Ingame_GameOver until its manager starts.
+    bool attemptStarted_ = false;
+    std::optional<double> endedAt_;
 };
 
 }  // namespace brimtol

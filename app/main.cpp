@@ -2,7 +2,8 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/game_session.h"
+#include "app/headless_game.h"
+#include "app/windowed_game.h"
 #include "content/level_table.h"
 
 int main(int argc, char** argv) {
@@ -13,8 +14,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        brimtol::GameSession session(*options);
-        return session.Run();
+        if (options->headless) {
+            return brimtol::HeadlessGame(*options).Run();
+        }
+        return brimtol::WindowedGame(*options).Run();
     } catch (const brimtol::LevelTableError& e) {
         std::fprintf(stderr, "brimtol: %s\n", e.what());
         return 2;

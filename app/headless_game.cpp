@@ -1,0 +1,35 @@
+#include "app/headless_game.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/allocation_counter.h"
+#include "app/frame_stats.h"
+#include "app/game_session.h"
+#include "app/stats_report.h"
+
+namespace brimtol {
+
+int HeadlessGame::Run() {
+    GameSession session(options_);
+    if (!session.Begin()) {
+        return 2;
+    }
+    FrameStats stats(static_cast<std::size_t>(options_.frames.value_or(36000)));
+    engine::Runtime& runtime = session.runtime();
+    while (session.Running()) {
+        const double gameTime = runtime.GameTime();
+        const std::size_t allocationsBefore = HeapAllocationCount();
+        const auto start = std::chrono::steady_clock::now();
+        session.BeforeFrame(options_.dt);
+        runtime.Frame(options_.dt);
+        session.AfterFrame();
+        const double work =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        stats.Add(gameTime, work, 0, 0, HeapAllocationCount() - allocationsBefore);
+    }
+    PrintReport(session.Summary(), options_.stats ? &stats : nullptr);
+    return 0;
+}
+
+}  // namespace brimtol

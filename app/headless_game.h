@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/command_line.h"
+
+namespace brimtol {
+
+// The game without a window or sound device: frames stepped at the fixed dt as fast
+// as they run; the summary (with --stats, the frame figures too) as one JSON line.
+class HeadlessGame {
+  public:
+    explicit HeadlessGame(const CommandLine& options) : options_(options) {}
+    // Returns the process exit status. Throws LevelTableError for a bad level table.
+    int Run();
+
+  private:
+    const CommandLine& options_;
+};
+
+}  // namespace brimtol

@@ -1,0 +1,94 @@
+#include "app/windowed_game.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/allocation_counter.h"
+#include "app/frame_stats.h"
+#include "app/game_session.h"
+#include "app/stats_report.h"
+#include "engine/audio/audio_output.h"
+#include "engine/platform/desktop/desktop_loop.h"
+#include "engine/platform/desktop/desktop_window.h"
+#include "engine/render/gl/rgba_image.h"
+
+namespace brimtol {
+
+namespace {
+
+// An hour of frames at 60 per second.
+constexpr std::size_t kUncappedStatsFrames = 216000;
+
+engine::WindowDesc DescribeWindow(const CommandLine& options) {
+    engine::WindowDesc desc;
+    desc.width = options.width;
+    desc.height = options.height;
+    desc.fullscreen = options.fullscreen;
+    // Measured frames pace themselves, so a swap never hides a wait in the work.
+    desc.vsync = !options.stats;
+    return desc;
+}
+
+}  // namespace
+
+int WindowedGame::Run() {
+    engine::WindowError error;
+    std::unique_ptr<engine::DesktopWindow> window =
+        engine::DesktopWindow::Open(DescribeWindow(options_), error);
+    if (window == nullptr) {
+        if (error.noDisplay) {
+            std::fprintf(stderr,
+                         "brimtol: no display found; run it under xvfb-run (xvfb-run make play) "
+                         "or use --headless\n");
+        } else {
+            std::fprintf(stderr, "brimtol: %s\n", error.message.c_str());
+        }
+        return 2;
+    }
+
+    GameSession session(options_);
+    session.SetWindowed(true);
+    session.SetAudioOutput(engine::OpenAudioOutput());
+    engine::DesktopLoop::Settings settings;
+    settings.fixedDeltaTime = options_.fixedDt ? options_.dt : 0.0;
+    engine::DesktopLoop loop(*window, session.runtime(), settings);
+    session.SetDrawFrame([&loop] { loop.Draw(); });
+    if (!session.Begin()) {
+        return 2;
+    }
+
+    bool screenshotFailed = false;
+    loop.beforeFrame = [&session](double dt) { session.BeforeFrame(dt); };
+    loop.afterFrame = [&] {
+        const bool running = session.AfterFrame() && !window->ShouldClose();
+        // The back buffer still holds this frame: the last one is the screenshot.
+        if (!running && !options_.screenshotPath.empty()) {
+            std::string message;
+            if (!engine::RgbaImage::ReadFramebuffer(window->PictureViewport())
+                     .WritePng(options_.screenshotPath, message)) {
+                std::fprintf(stderr, "brimtol: %s\n", message.c_str());
+                screenshotFailed = true;
+            }
+        }
+        return running;
+    };
+
+    FrameStats stats(options_.frames ? static_cast<std::size_t>(*options_.frames)
+                                     : kUncappedStatsFrames);
+    bool running = session.Running();
+    while (running) {
+        const double gameTime = session.runtime().GameTime();
+        const std::size_t allocationsBefore = HeapAllocationCount();
+        running = loop.Step();
+        if (loop.RanFrame()) {
+            const engine::GlRenderer::Stats& drawn = loop.renderer().stats();
+            stats.Add(gameTime, loop.LastWorkSeconds(), drawn.drawCalls, drawn.triangles,
+                      HeapAllocationCount() - allocationsBefore);
+        }
+    }
+    PrintReport(session.Summary(), options_.stats ? &stats : nullptr);
+    return screenshotFailed ? 2 : 0;
+}
+
+}  // namespace brimtol

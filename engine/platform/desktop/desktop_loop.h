@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/runtime.h"
+#include "engine/platform/desktop/desktop_window.h"
+#include "engine/render/gl/gl_renderer.h"
+
+namespace engine {
+
+// The desktop's game loop around Runtime::Frame. Each iteration:
+//   in:    window events (pointer, keys), the real time since the last frame or a
+//          fixed step
+//   keeps: the pacing deadline and the time of the last frame
+//   out:   one runtime frame whose render hook calls Draw (world, then overlay),
+//          the picture shown, then a wait for the target frame rate unless vsync
+//          already waited in the swap.
+// A minimised window runs no frames, so the game clock stands still.
+class DesktopLoop {
+  public:
+    struct Settings {
+        // Game seconds per frame; 0 means the real time between frames.
+        double fixedDeltaTime = 0.0;
+        // Wait to the runtime's target frame rate between frames.
+        bool pace = true;
+    };
+
+    // Before each frame with its dt: scripted input, bots.
+    std::function<void(double dt)> beforeFrame;
+    // The overlay (UI), drawn after the world with the viewport on the picture.
+    std::function<void(glm::ivec2 framebufferSize)> afterWorld;
+    // After each frame, before it is shown (the back buffer still holds it);
+    // returning false ends the loop.
+    std::function<bool()> afterFrame;
+
+    // Needs the window's context current; the renderer is made here.
+    DesktopLoop(DesktopWindow& window, Runtime& runtime, Settings settings);
+
+    // Frames until the window is closed or afterFrame says stop.
+    void Run();
+    // One iteration; false when the loop should end.
+    bool Step();
+    // The world as the main camera sees it, then afterWorld: what the render hook calls.
+    void Draw();
+
+    GlRenderer& renderer() { return renderer_; }
+    // Seconds of the last frame's own work: events, simulation, drawing, swap,
+    // without the pacing wait.
+    double LastWorkSeconds() const { return lastWorkSeconds_; }
+    // Whether the last iteration ran a frame (a minimised window runs none).
+    bool RanFrame() const { return ranFrame_; }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    double NextDeltaTime(Clock::time_point now);
+    void Pace(Clock::time_point frameStart, double swapSeconds);
+
+    DesktopWindow& window_;
+    Runtime& runtime_;
+    Settings settings_;
+    GlRenderer renderer_;
+    bool haveLastFrame_ = false;
+    Clock::time_point lastFrameStart_;
+    Clock::time_point deadline_;
+    double lastWorkSeconds_ = 0.0;
+    bool ranFrame_ = false;
+};
+
+}  // namespace engine
