@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "content/tap_script.h"
+
 namespace brimtol {
 
 namespace {
@@ -58,7 +60,8 @@ const char* UsageText() {
     return "usage: brimtol [--headless] [--scene NAME] [--level N] [--seed N] [--dt SECONDS]\n"
            "               [--frames N] [--until-end] [--hold A-B,C-D] [--bot] [--trace FILE]\n"
            "               [--data-dir DIR] [--levels FILE] [--stats]\n"
-           "               [--fullscreen] [--width N] [--height N] [--screenshot FILE]\n";
+           "               [--fullscreen] [--width N] [--height N] [--screenshot FILE]\n"
+           "               [--tap X,Y@F]... [--screenshot-at F:FILE]...\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error) {
@@ -158,13 +161,36 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
             if (!ParseRanges(*v, options.holdRanges)) {
                 return bad(*v);
             }
+        } else if (arg == "--tap") {
+            const auto v = value();
+            if (!v) {
+                return std::nullopt;
+            }
+            std::string tapError;
+            if (!TapScript::Parse(*v, tapError)) {
+                error = "bad value for --tap: " + tapError;
+                return std::nullopt;
+            }
+            options.taps.push_back(*v);
+        } else if (arg == "--screenshot-at") {
+            const auto v = value();
+            if (!v) {
+                return std::nullopt;
+            }
+            const std::size_t colon = v->find(':');
+            long frame = 0;
+            if (colon == std::string::npos || colon + 1 == v->size() ||
+                !ParseNumber(std::string_view(*v).substr(0, colon), frame) || frame < 1) {
+                return bad(*v);
+            }
+            options.screenshotsAt.emplace_back(frame, v->substr(colon + 1));
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
         }
     }
-    if (options.headless && !options.screenshotPath.empty()) {
-        error = "--screenshot needs a window; leave out --headless";
+    if (options.headless && (!options.screenshotPath.empty() || !options.screenshotsAt.empty())) {
+        error = "screenshots need a window; leave out --headless";
         return std::nullopt;
     }
     return options;

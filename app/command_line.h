@@ -11,7 +11,8 @@ namespace brimtol {
 // The options of the `brimtol` program.
 struct CommandLine {
     bool headless = false;
-    std::string scene = "Ingame";
+    // The boot scene, which shows the title and opens Home.
+    std::string scene = "Boot";
     int level = 0;
     std::optional<std::uint64_t> seed;
     double dt = 1.0 / 60.0;
@@ -24,6 +25,10 @@ struct CommandLine {
     std::string tracePath;
     std::optional<std::string> dataDir;
     std::string levelsPath;
+    // --tap X,Y@F: presses at reference-canvas points (press on F, release on F + 1).
+    std::vector<std::string> taps;
+    // --screenshot-at F:FILE: the picture of frame F (window only).
+    std::vector<std::pair<long, std::string>> screenshotsAt;
     // Window only.
     bool fullscreen = false;
     int width = 0;

@@ -5,11 +5,15 @@
 
 #include "content/game_scenes.h"
 #include "content/level_table.h"
+#include "content/view_name.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/input.h"
+#include "engine/platform/net/http_client.h"
+#include "engine/platform/url_opener.h"
 #include "engine/platform/user_directories.h"
+#include "engine/ui/event_system.h"
 #include "gameplay/camera_controller.h"
 #include "gameplay/center_pillar_controller.h"
 #include "gameplay/ingame_manager.h"
@@ -25,7 +29,17 @@ std::shared_ptr<GameSetup> LoadSetup(const CommandLine& options) {
     setup->levels = options.levelsPath.empty() ? LevelTable::LoadEmbedded()
                                                : LevelTable::LoadFile(options.levelsPath);
     setup->testingLevel = options.level;
+    setup->settings = DeploymentSettings::Load();
     return setup;
+}
+
+TapScript ScriptedTaps(const CommandLine& options) {
+    TapScript script;
+    std::string error;
+    for (const std::string& tap : options.taps) {
+        script.Add(*TapScript::Parse(tap, error));
+    }
+    return script;
 }
 
 std::uint64_t ChooseSeed(const CommandLine& options) {
@@ -47,7 +61,10 @@ GameSession::GameSession(const CommandLine& options)
       setup_(LoadSetup(options)),
       preferences_(engine::Preferences::Open(
           engine::PreferencesFile(engine::ResolveDataDir(options.dataDir)))),
+      localLeaderboard_(LocalLeaderboard::StartIfUnconfigured(
+          setup_->settings, engine::ResolveDataDir(options.dataDir))),
       physics_(runtime_),
+      taps_(ScriptedTaps(options)),
       audio_(std::make_unique<engine::SilentAudioOutput>()) {
     engine::Preferences::SetCurrent(preferences_.get());
     engine::Random::InitState(seed_);
@@ -55,6 +72,9 @@ GameSession::GameSession(const CommandLine& options)
         trace_.open(options.tracePath);
     }
     RegisterGameScenes(runtime_, setup_);
+    engine::UrlOpener::SetCommand(setup_->settings.urlOpenerCommand);
+    engine::EventSystem::InstallInto(runtime_);
+    engine::HttpClient::Current().InstallInto(runtime_);
     runtime_.hooks().render = [this] {
         if (drawFrame_) {
             drawFrame_();
@@ -84,30 +104,28 @@ bool GameSession::Begin() {
 }
 
 void GameSession::BeforeFrame(double dt) {
+    const std::int64_t next = runtime_.FrameCount() + 1;
     if (options_.bot) {
-        engine::Input::SetHeld(bot_.WantsHold(static_cast<float>(dt)));
-    } else if (!options_.holdRanges.empty() || !windowed_) {
-        const long next = static_cast<long>(runtime_.FrameCount()) + 1;
-        engine::Input::SetHeld(options_.HoldsAt(next));
+        // The bot's taps press on the screens; in play it holds and releases.
+        if (const std::optional<glm::vec2> tap = bot_.WantsTap()) {
+            taps_.Add({*tap, next});
+        }
+        if (!taps_.Due(next)) {
+            engine::Input::SetHeld(bot_.WantsHold(static_cast<float>(dt)));
+        }
+    } else if (!options_.holdRanges.empty() || (!windowed_ && options_.taps.empty())) {
+        engine::Input::SetHeld(options_.HoldsAt(static_cast<long>(next)));
     }
+    taps_.BeforeFrame(next);
 }
 
 bool GameSession::AfterFrame() {
     if (trace_.is_open()) {
         WriteTraceLine();
     }
-    const IngameManager* manager = IngameManager::Instance();
+    IngameManager* manager = IngameManager::Instance();
     if (manager != nullptr && manager->IngameState() == IngameState::Ingame_Playing) {
-        attemptStarted_ = true;
-    }
-    if (Ended() && !endedAt_) {
-        endedAt_ = runtime_.GameTime();
-    }
-    if (windowed_ && !options_.untilEnd && endedAt_ &&
-        runtime_.GameTime() - *endedAt_ >= kRestartDelaySeconds - 1e-9) {
-        engine::SceneManager::LoadScene(options_.scene);
-        endedAt_.reset();
-        attemptStarted_ = false;
+        attempt_ = manager;
     }
     return Running();
 }
@@ -122,7 +140,7 @@ bool GameSession::Running() const {
 
 bool GameSession::Ended() const {
     const IngameManager* manager = IngameManager::Instance();
-    return attemptStarted_ && manager != nullptr && IsEndState(manager->IngameState());
+    return manager != nullptr && attempt_.Get() == manager && IsEndState(manager->IngameState());
 }
 
 long GameSession::FrameCap() const {
@@ -151,6 +169,8 @@ void GameSession::WriteTraceLine() {
     line["immortal"] = ball != nullptr && ball->IsImmortal();
     line["ringsBroken"] = manager != nullptr ? manager->CurrentBrokenStack() : 0;
     line["cameraY"] = camera != nullptr ? camera->transform().Position().y : 0.0f;
+    line["scene"] = runtime_.ActiveSceneName();
+    line["view"] = ViewName();
     line["pillarYaw"] = manager != nullptr && manager->centerPillarControl != nullptr
                             ? manager->centerPillarControl->transform().EulerAngles().y
                             : 0.0f;
@@ -161,8 +181,8 @@ nlohmann::ordered_json GameSession::Summary() const {
     const IngameManager* manager = IngameManager::Instance();
     const char* result = "running";
     if (Ended()) {
-        result = manager->IngameState() == IngameState::Ingame_CompletedLevel ? "completed"
-                                                                              : "failed";
+        result =
+            manager->IngameState() == IngameState::Ingame_CompletedLevel ? "completed" : "failed";
     }
     nlohmann::ordered_json summary;
     summary["level"] = manager != nullptr ? manager->CurrentLevel() : 0;

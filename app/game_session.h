@@ -11,12 +11,17 @@
 #include "app/command_line.h"
 #include "content/bot_player.h"
 #include "content/game_setup.h"
+#include "content/local_leaderboard.h"
+#include "content/tap_script.h"
 #include "engine/audio/audio_output.h"
+#include "engine/core/object_ref.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/preferences.h"
 
 namespace brimtol {
+
+class IngameManager;
 
 // One run of the game, whatever shows it: loads the level table and the saved data,
 // registers the scenes and owns the runtime. Around each frame it applies the
@@ -24,10 +29,8 @@ namespace brimtol {
 // headless and the windowed games differ only in what steps the frames.
 class GameSession {
   public:
-    // Seconds a windowed game waits after a finished attempt before the next.
-    static constexpr double kRestartDelaySeconds = 1.5;
-
-    // Throws LevelTableError for a bad level table, before any saved data is touched.
+    // Throws LevelTableError for a bad level table and SettingsError for bad deployment
+    // settings, before any saved data is touched.
     explicit GameSession(const CommandLine& options);
     ~GameSession();
     GameSession(const GameSession&) = delete;
@@ -37,8 +40,7 @@ class GameSession {
     std::uint64_t seed() const { return seed_; }
     // A run shown in a window: without --frames it runs until the window closes (a
     // headless run stops after 600 frames, 36000 with --until-end); the window's
-    // input drives the pointer unless --hold or --bot script it; a finished attempt
-    // restarts kRestartDelaySeconds later unless --until-end ends the run there.
+    // input drives the pointer unless --hold, --tap or --bot script it.
     void SetWindowed(bool windowed) { windowed_ = windowed; }
     // Drawing, called by the render hook before the audio update.
     void SetDrawFrame(std::function<void()> draw) { drawFrame_ = std::move(draw); }
@@ -49,14 +51,15 @@ class GameSession {
     // Checks the scene name and the trace file and loads the first scene; false
     // (with the reason on stderr) when the run cannot start.
     bool Begin();
-    // Before a frame of `dt` seconds: the pointer from --hold or the bot. With
-    // neither, the pointer is left to the platform's input.
+    // Before a frame of `dt` seconds: the pointer from --hold, --tap or the bot. With
+    // none of them, the pointer is left to the platform's input.
     void BeforeFrame(double dt);
-    // After a frame: the trace line and a due restart. Returns Running().
+    // After a frame: the trace line. Returns Running().
     bool AfterFrame();
     // Neither the frame cap nor, with --until-end, the end of the attempt reached.
     bool Running() const;
-    // The attempt in play has ended (completed or failed).
+    // The attempt in play has ended (completed or failed); a new attempt's scene
+    // starts a new one.
     bool Ended() const;
     // One JSON object: level, result, frames, rings, saved level, seed.
     nlohmann::ordered_json Summary() const;
@@ -69,17 +72,18 @@ class GameSession {
     std::uint64_t seed_;
     std::shared_ptr<GameSetup> setup_;
     std::unique_ptr<engine::Preferences> preferences_;
+    std::unique_ptr<LocalLeaderboard> localLeaderboard_;
     engine::Runtime runtime_;
     engine::PhysicsWorld physics_;
     BotPlayer bot_;
+    TapScript taps_;
     std::ofstream trace_;
     std::function<void()> drawFrame_;
     std::unique_ptr<engine::AudioOutput> audio_;
     bool windowed_ = false;
-    // The attempt now in play has reached Ingame_Playing: a scene fresh from a load
-    // reads Ingame_GameOver until its manager starts.
-    bool attemptStarted_ = false;
-    std::optional<double> endedAt_;
+    // The manager of the attempt that reached Ingame_Playing: a scene fresh from a
+    // load reads Ingame_GameOver until its manager starts.
+    engine::Ref<IngameManager> attempt_;
 };
 
 }  // namespace brimtol

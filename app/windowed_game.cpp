@@ -12,6 +12,8 @@
 #include "engine/platform/desktop/desktop_loop.h"
 #include "engine/platform/desktop/desktop_window.h"
 #include "engine/render/gl/rgba_image.h"
+#include "engine/render/gl/ui_renderer.h"
+#include "engine/ui/canvas.h"
 
 namespace brimtol {
 
@@ -19,6 +21,27 @@ namespace {
 
 // An hour of frames at 60 per second.
 constexpr std::size_t kUncappedStatsFrames = 216000;
+
+// The canvases cover the letterboxed picture, in window pixels like the pointer.
+void CoverPicture(const engine::DesktopWindow& window) {
+    const glm::vec4 picture(window.PictureViewport());
+    const glm::vec2 framebuffer(window.FramebufferSize());
+    if (framebuffer.x <= 0.0f || framebuffer.y <= 0.0f) {
+        return;
+    }
+    const glm::vec2 toWindow = glm::vec2(window.WindowSize()) / framebuffer;
+    engine::Canvas::SetWindowArea(glm::vec2(picture.x, picture.y) * toWindow,
+                                  glm::vec2(picture.z, picture.w) * toWindow);
+}
+
+bool WriteScreenshot(const engine::DesktopWindow& window, const std::string& path) {
+    std::string message;
+    if (engine::RgbaImage::ReadFramebuffer(window.PictureViewport()).WritePng(path, message)) {
+        return true;
+    }
+    std::fprintf(stderr, "brimtol: %s\n", message.c_str());
+    return false;
+}
 
 engine::WindowDesc DescribeWindow(const CommandLine& options) {
     engine::WindowDesc desc;
@@ -53,23 +76,30 @@ int WindowedGame::Run() {
     engine::DesktopLoop::Settings settings;
     settings.fixedDeltaTime = options_.fixedDt ? options_.dt : 0.0;
     engine::DesktopLoop loop(*window, session.runtime(), settings);
+    engine::UiRenderer ui;
+    loop.afterWorld = [&ui](glm::ivec2 framebufferSize) { ui.DrawAll(framebufferSize); };
     session.SetDrawFrame([&loop] { loop.Draw(); });
     if (!session.Begin()) {
         return 2;
     }
 
     bool screenshotFailed = false;
-    loop.beforeFrame = [&session](double dt) { session.BeforeFrame(dt); };
+    loop.beforeFrame = [&](double dt) {
+        CoverPicture(*window);
+        session.BeforeFrame(dt);
+    };
     loop.afterFrame = [&] {
         const bool running = session.AfterFrame() && !window->ShouldClose();
-        // The back buffer still holds this frame: the last one is the screenshot.
-        if (!running && !options_.screenshotPath.empty()) {
-            std::string message;
-            if (!engine::RgbaImage::ReadFramebuffer(window->PictureViewport())
-                     .WritePng(options_.screenshotPath, message)) {
-                std::fprintf(stderr, "brimtol: %s\n", message.c_str());
+        // The back buffer still holds this frame.
+        const long frame = static_cast<long>(session.runtime().FrameCount());
+        for (const auto& [at, path] : options_.screenshotsAt) {
+            if (at == frame && !WriteScreenshot(*window, path)) {
                 screenshotFailed = true;
             }
+        }
+        if (!running && !options_.screenshotPath.empty() &&
+            !WriteScreenshot(*window, options_.screenshotPath)) {
+            screenshotFailed = true;
         }
         return running;
     };

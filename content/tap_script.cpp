@@ -44,6 +44,15 @@ glm::vec2 TapScript::CanvasToWindow(glm::vec2 canvasPoint) {
                              : engine::Input::PointerPosition();
 }
 
+bool TapScript::Due(std::int64_t frame) const {
+    for (const Tap& tap : taps) {
+        if (tap.frame == frame || tap.frame + 1 == frame) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void TapScript::BeforeFrame(std::int64_t frame) const {
     for (const Tap& tap : taps) {
         if (tap.frame == frame) {

@@ -28,6 +28,8 @@ class TapScript {
 
     void Add(Tap tap) { taps.push_back(tap); }
     const std::vector<Tap>& Taps() const { return taps; }
+    // Whether a press or release is due before `frame` runs.
+    bool Due(std::int64_t frame) const;
     // Queues on engine::Input the presses and releases due before `frame` runs.
     void BeforeFrame(std::int64_t frame) const;
 

@@ -72,11 +72,12 @@ TEST_F(HeadlessCliTest, TraceHasOneLinePerFrameWithTheDocumentedKeys) {
         const auto frame = nlohmann::json::parse(line);
         ++lines;
         EXPECT_EQ(frame["frame"], lines);
-        for (const char* key : {"time", "ballY", "velocity", "playerState", "gameState", "meter",
-                                "immortal", "ringsBroken", "cameraY", "pillarYaw"}) {
+        for (const char* key :
+             {"time", "ballY", "velocity", "playerState", "gameState", "meter", "immortal",
+              "ringsBroken", "cameraY", "scene", "view", "pillarYaw"}) {
             EXPECT_TRUE(frame.contains(key)) << key;
         }
-        EXPECT_EQ(frame.size(), 11u);
+        EXPECT_EQ(frame.size(), 13u);
     }
     EXPECT_EQ(lines, 30);
 }

@@ -32,8 +32,7 @@ TEST(DesktopWindowSizeTest, DefaultShrinksToTheWorkAreaAndKeepsNineBySixteen) {
         {0, 0, {400, 1200}, {352, 625}},    // narrow: the width decides
         {0, 0, {0, 0}, {540, 960}},         // no work area reported
         {720, 0, {800, 600}, {720, 1280}},  // asked for: never shrunk
-        {0, 640, {800, 600}, {360, 640}},
-        {500, 500, {800, 600}, {500, 500}},
+        {0, 640, {800, 600}, {360, 640}},  {500, 500, {800, 600}, {500, 500}},
     };
     for (const auto& c : cases) {
         engine::WindowDesc desc;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/bot_player.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/input.h"
@@ -12,7 +13,6 @@
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/gl/rgba_image.h"
 #include "gameplay/player_controller.h"
-#include "content/bot_player.h"
 #include "tests/gl/allocation_counter.h"
 #include "tests/gl/gl_test_support.h"
 

@@ -65,8 +65,8 @@ class WindowedCliTest : public GlTest {
 TEST_F(WindowedCliTest, ScreenshotIsThePictureOfTheLastFrame) {
     const fs::path png = dir / "shot.png";
     const RunResult run =
-        RunBrimtol("", "--level 1 --seed 1 --frames 30 --width 540 --screenshot " + png.string() +
-                           " --data-dir " + (dir / "data").string());
+        RunBrimtol("", "--scene Ingame --level 1 --seed 1 --frames 30 --width 540 --screenshot " +
+                           png.string() + " --data-dir " + (dir / "data").string());
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(nlohmann::json::parse(run.out)["frames"], 30);
     int width = 0;
@@ -84,8 +84,9 @@ TEST_F(WindowedCliTest, ScreenshotIsThePictureOfTheLastFrame) {
 
 TEST_F(WindowedCliTest, StatsReportFrameTimesDrawCallsAndAllocations) {
     const RunResult run = RunBrimtol(
-        "", "--level 40 --seed 1 --frames 90 --dt 0.0166667 --bot --stats --data-dir " +
-                (dir / "data").string());
+        "",
+        "--scene Ingame --level 40 --seed 1 --frames 90 --dt 0.0166667 --bot --stats --data-dir " +
+            (dir / "data").string());
     ASSERT_EQ(run.status, 0);
     const auto stats = nlohmann::json::parse(run.out);
     for (const char* key : {"mean", "p50", "p99", "max"}) {
@@ -101,9 +102,8 @@ TEST_F(WindowedCliTest, StatsReportFrameTimesDrawCallsAndAllocations) {
 
 TEST(WindowedCliNoDisplayTest, SaysHowToRunWithoutADisplayAndTouchesNoData) {
     const fs::path data = FreshFolder("nodisplay") / "data";
-    const RunResult run =
-        RunBrimtol("env -u DISPLAY -u WAYLAND_DISPLAY ", "--frames 5 --data-dir " + data.string(),
-                   true);
+    const RunResult run = RunBrimtol("env -u DISPLAY -u WAYLAND_DISPLAY ",
+                                     "--frames 5 --data-dir " + data.string(), true);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out,
               "brimtol: no display found; run it under xvfb-run (xvfb-run make play) or use "

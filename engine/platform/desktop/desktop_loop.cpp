@@ -87,7 +87,8 @@ void DesktopLoop::Pace(Clock::time_point frameStart, double swapSeconds) {
     if (fps <= 0) {
         return;
     }
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
     deadline_ += period;
     const Clock::time_point now = Clock::now();
     // Fallen a frame behind (a slow frame, a debugger): start counting afresh.

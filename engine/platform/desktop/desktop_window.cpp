@@ -7,6 +7,9 @@
 
 #include "engine/input/input.h"
 #include "engine/input/keyboard.h"
+#include "engine/render/gl/driver_allocation_scope.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input_field.h"
 
 namespace engine {
 
@@ -55,6 +58,8 @@ DesktopWindow& Owner(GLFWwindow* window) {
 }  // namespace
 
 std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowDesc& desc, WindowError& error) {
+    // X and the GL driver keep some of what they allocate here until the process ends.
+    const DriverAllocationScope driver;
     if (glfwInit() != GLFW_TRUE) {
         error = {true, LastGlfwError()};
         return nullptr;
@@ -111,6 +116,7 @@ DesktopWindow::~DesktopWindow() {
     // A pointer held at close must not stay held for a later window or runtime.
     SetPointerHolder(mouseHolds_, false);
     SetPointerHolder(spaceHolds_, false);
+    const DriverAllocationScope driver;
     glfwDestroyWindow(window_);
     glfwTerminate();
 }
@@ -149,6 +155,7 @@ void DesktopWindow::WaitEvents(double seconds) {
 }
 
 void DesktopWindow::SwapBuffers() {
+    const DriverAllocationScope driver;
     glfwSwapBuffers(window_);
 }
 
@@ -206,7 +213,11 @@ void DesktopWindow::InstallCallbacks() {
     });
     glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int mods) {
         DesktopWindow& self = Owner(w);
-        if (key == GLFW_KEY_SPACE && action != GLFW_REPEAT) {
+        // While a text field is being typed into, the space bar types a space instead
+        // of pressing the pointer (which would also take the field's selection away).
+        const bool typing =
+            dynamic_cast<InputField*>(EventSystem::Current().currentSelected()) != nullptr;
+        if (key == GLFW_KEY_SPACE && action != GLFW_REPEAT && (!typing || self.spaceHolds_)) {
             self.SetPointerHolder(self.spaceHolds_, action == GLFW_PRESS);
         } else if (key == GLFW_KEY_BACKSPACE && action != GLFW_RELEASE) {
             KeyboardQueue::QueueBackspace();
@@ -216,6 +227,9 @@ void DesktopWindow::InstallCallbacks() {
                 KeyboardQueue::QueuePaste(clipboard);
             }
         }
+    });
+    glfwSetScrollCallback(window_, [](GLFWwindow*, double, double yoffset) {
+        EventSystem::Current().QueueScroll(static_cast<float>(yoffset));
     });
     glfwSetCharCallback(window_, [](GLFWwindow*, unsigned codepoint) {
         char utf8[4];
