@@ -53,9 +53,7 @@ bool DesktopLoop::Step() {
     const Clock::time_point end = Clock::now();
     lastWorkSeconds_ = Seconds(end - start);
     ranFrame_ = true;
-    if (settings_.pace) {
-        Pace(start, Seconds(end - swapStart));
-    }
+    Pace(start, Seconds(end - swapStart));
     return keepGoing && !window_.ShouldClose();
 }
 

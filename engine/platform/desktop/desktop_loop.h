@@ -24,8 +24,6 @@ class DesktopLoop {
     struct Settings {
         // Game seconds per frame; 0 means the real time between frames.
         double fixedDeltaTime = 0.0;
-        // Wait to the runtime's target frame rate between frames.
-        bool pace = true;
     };
 
     // Before each frame with its dt: scripted input, bots.

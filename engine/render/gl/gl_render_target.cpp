@@ -1,8 +1,11 @@
 #include "engine/render/gl/gl_render_target.h"
 
+#include "engine/render/gl/driver_allocation_scope.h"
+
 namespace engine {
 
 GlRenderTarget::GlRenderTarget(glm::ivec2 size) : size_(size) {
+    const DriverAllocationScope driver;
     glGenRenderbuffers(1, &color_);
     glBindRenderbuffer(GL_RENDERBUFFER, color_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
@@ -17,6 +20,7 @@ GlRenderTarget::GlRenderTarget(glm::ivec2 size) : size_(size) {
 }
 
 GlRenderTarget::~GlRenderTarget() {
+    const DriverAllocationScope driver;
     glDeleteFramebuffers(1, &framebuffer_);
     glDeleteRenderbuffers(1, &color_);
     glDeleteRenderbuffers(1, &depth_);

@@ -22,6 +22,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
+#include "engine/render/gl/driver_allocation_scope.h"
 #include "engine/render/gl/frustum.h"
 #include "engine/render/gl/gl_mesh_cache.h"
 #include "engine/render/gl/gl_program.h"
@@ -113,7 +114,8 @@ void Stream(GLuint buffer, std::size_t& capacity, const void* data, std::size_t 
     }
 }
 
-void Attribute(GLuint location, GLint size, std::size_t stride, std::size_t offset, bool perInstance) {
+void Attribute(GLuint location, GLint size, std::size_t stride, std::size_t offset,
+               bool perInstance) {
     glEnableVertexAttribArray(location);
     glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
                           reinterpret_cast<const void*>(offset));
@@ -456,8 +458,8 @@ void GlRenderer::Frame::CollectMesh(MeshRenderer& renderer, const View& view,
     const InstanceData instance{model, ToVec4(color), {emission, 0.0f, 0.0f, 0.0f}};
     const float depth = -(view.view * glm::vec4(bounds.center, 1.0f)).z;
     if (blended) {
-        items_.push_back({depth, Kind::Mesh, slot,
-                          static_cast<std::uint32_t>(blendedInstances_.size()), 1});
+        items_.push_back(
+            {depth, Kind::Mesh, slot, static_cast<std::uint32_t>(blendedInstances_.size()), 1});
         blendedInstances_.push_back(instance);
         return;
     }
@@ -481,8 +483,8 @@ void GlRenderer::Frame::CollectSprite(SpriteRenderer& renderer, const View& view
     const glm::mat4 model = glm::scale(world, glm::vec3(size.x, size.y, 1.0f));
     const auto texture = static_cast<int>(textures.TextureOf(renderer.sprite()));
     const float depth = -(view.view * glm::vec4(bounds.center, 1.0f)).z;
-    items_.push_back({depth, Kind::Sprite, texture,
-                      static_cast<std::uint32_t>(blendedInstances_.size()), 1});
+    items_.push_back(
+        {depth, Kind::Sprite, texture, static_cast<std::uint32_t>(blendedInstances_.size()), 1});
     blendedInstances_.push_back({model, ToVec4(color), glm::vec4(0.0f)});
 }
 
@@ -495,8 +497,8 @@ void GlRenderer::Frame::CollectTrail(const TrailRenderer& trail, const View& vie
     const std::size_t last = points.size() - 1;
     for (std::size_t i = 0; i <= last; ++i) {
         const glm::vec3 p = points[i].position;
-        const glm::vec3 along = points[std::min(i + 1, last)].position -
-                                points[i == 0 ? 0 : i - 1].position;
+        const glm::vec3 along =
+            points[std::min(i + 1, last)].position - points[i == 0 ? 0 : i - 1].position;
         // Across the path and facing the eye; a standing point faces the eye sideways.
         glm::vec3 side = glm::cross(along, view.eye - p);
         const float length = glm::length(side);
@@ -526,8 +528,8 @@ void GlRenderer::Frame::CollectParticles(const ParticleSystem& system, const Vie
         particleStaging_.push_back({glm::vec4(p, particle.size), ToVec4(system.ColorOf(particle))});
     }
     const float depth = -(view.view * glm::vec4(system.transform().Position(), 1.0f)).z;
-    items_.push_back({depth, Kind::Particles, 0, first,
-                      static_cast<std::uint32_t>(particles.size())});
+    items_.push_back(
+        {depth, Kind::Particles, 0, first, static_cast<std::uint32_t>(particles.size())});
 }
 
 void GlRenderer::Frame::Arrange() {
@@ -706,8 +708,8 @@ void GlRenderer::Frame::DrawTrail(std::uint32_t first, std::uint32_t count) {
 
 void GlRenderer::Frame::DrawParticles(std::uint32_t first, std::uint32_t count) {
     glBindVertexArray(particleArray_);
-    glBindBuffer(GL_ARRAY_BUFFER, StreamForDraw(particleUpload_.data() + first,
-                                                count * sizeof(ParticleInstance)));
+    glBindBuffer(GL_ARRAY_BUFFER,
+                 StreamForDraw(particleUpload_.data() + first, count * sizeof(ParticleInstance)));
     Attribute(1, 4, sizeof(ParticleInstance), offsetof(ParticleInstance, centerSize), true);
     Attribute(2, 4, sizeof(ParticleInstance), offsetof(ParticleInstance, color), true);
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
@@ -723,9 +725,10 @@ void GlRenderer::Frame::PrimePipelines(glm::ivec2 framebufferSize) {
     const glm::mat4 identity(1.0f);
     instanceUpload_.assign(2, {identity, glm::vec4(1.0f), glm::vec4(0.5f, 0.0f, 0.0f, 0.0f)});
     particleUpload_.assign(2, {glm::vec4(0.0f, 0.0f, 0.0f, 0.5f), glm::vec4(1.0f)});
-    const glm::vec4 strip[4] = {
-        {-0.5f, -0.5f, 0.0f, 1.0f}, {0.5f, -0.5f, 0.0f, 1.0f},
-        {-0.5f, 0.5f, 0.0f, 1.0f}, {0.5f, 0.5f, 0.0f, 1.0f}};
+    const glm::vec4 strip[4] = {{-0.5f, -0.5f, 0.0f, 1.0f},
+                                {0.5f, -0.5f, 0.0f, 1.0f},
+                                {-0.5f, 0.5f, 0.0f, 1.0f},
+                                {0.5f, 0.5f, 0.0f, 1.0f}};
     Stream(trailBuffer_, trailCapacity_, strip, sizeof(strip));
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, framebufferSize.x, framebufferSize.y);
@@ -797,11 +800,19 @@ void GlRenderer::Frame::PrimePipelines(glm::ivec2 framebufferSize) {
     glFinish();
 }
 
-GlRenderer::GlRenderer() : frame_(std::make_unique<Frame>()) {}
+// The driver compiles and caches as it draws, keeping what it compiled.
+GlRenderer::GlRenderer() {
+    const DriverAllocationScope driver;
+    frame_ = std::make_unique<Frame>();
+}
 
-GlRenderer::~GlRenderer() = default;
+GlRenderer::~GlRenderer() {
+    const DriverAllocationScope driver;
+    frame_.reset();
+}
 
 void GlRenderer::Render(glm::ivec4 viewport, glm::ivec2 framebufferSize) {
+    const DriverAllocationScope driver;
     frame_->Render(viewport, framebufferSize);
 }
 

@@ -8,11 +8,11 @@ namespace engine::shaders {
 // Depth fog: the colour drifts towards the backdrop with distance from the eye, so
 // lower rings recede. Computed per vertex, like the lighting: the fragment stages
 // stay trivial, which is what a software rasteriser pays for.
-#define BRIMTOL_FOG                                                             \
-    "uniform vec3 uCameraPosition;\n"                                           \
-    "uniform vec3 uFogColor;\n"                                                 \
-    "uniform vec3 uFog;\n" /* start distance, end distance, strength */         \
-    "float FogAt(vec3 world) {\n"                                               \
+#define BRIMTOL_FOG                                                                       \
+    "uniform vec3 uCameraPosition;\n"                                                     \
+    "uniform vec3 uFogColor;\n"                                                           \
+    "uniform vec3 uFog;\n" /* start distance, end distance, strength */                   \
+    "float FogAt(vec3 world) {\n"                                                         \
     "    return smoothstep(uFog.x, uFog.y, distance(world, uCameraPosition)) * uFog.z;\n" \
     "}\n"
 

@@ -5,6 +5,8 @@
 
 #include <GLES3/gl3.h>
 
+#include "engine/render/gl/driver_allocation_scope.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
@@ -20,6 +22,7 @@ RgbaImage RgbaImage::ReadFramebuffer(glm::ivec4 rect) {
     const std::size_t row = static_cast<std::size_t>(rect.z) * 4;
     std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(rect.w));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const DriverAllocationScope driver;
     glReadPixels(rect.x, rect.y, rect.z, rect.w, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     // GL hands rows from the bottom; pictures keep them from the top.
     for (int y = 0; y < rect.w; ++y) {

@@ -9,6 +9,7 @@
 #include <GLES3/gl3.h>
 
 #include "engine/core/runtime.h"
+#include "engine/render/gl/driver_allocation_scope.h"
 #include "engine/render/gl/gl_program.h"
 #include "engine/render/gl/gl_texture_cache.h"
 #include "engine/ui/canvas.h"
@@ -219,16 +220,25 @@ glm::ivec4 TargetViewport(glm::ivec2 framebufferSize) {
 
 }  // namespace
 
-UiRenderer::UiRenderer() : gpu_(std::make_unique<Gpu>()) {}
+// The driver compiles and caches as it draws, keeping what it compiled.
+UiRenderer::UiRenderer() {
+    const DriverAllocationScope driver;
+    gpu_ = std::make_unique<Gpu>();
+}
 
-UiRenderer::~UiRenderer() = default;
+UiRenderer::~UiRenderer() {
+    const DriverAllocationScope driver;
+    gpu_.reset();
+}
 
 void UiRenderer::Draw(const Canvas& canvas, glm::ivec2 framebufferSize) {
+    const DriverAllocationScope driver;
     drawCalls_ = 0;
     Submit(canvas, TargetViewport(framebufferSize));
 }
 
 void UiRenderer::DrawAll(glm::ivec2 framebufferSize) {
+    const DriverAllocationScope driver;
     drawCalls_ = 0;
     const glm::ivec4 viewport = TargetViewport(framebufferSize);
     for (const Canvas* canvas : Canvas::ActiveCanvases()) {
