@@ -6,6 +6,7 @@
 #include "engine/core/single_instance.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/render/trail_renderer.h"
 #include "gameplay/effect_manager.h"
 #include "gameplay/ingame_manager.h"
 #include "gameplay/stack_controller.h"
@@ -70,6 +71,12 @@ void PlayerController::Start() {
 void PlayerController::SetPlayerColor(engine::Color color) {
     if (playerMaterial != nullptr) {
         playerMaterial->SetColor(color);
+    }
+    // The trail follows the ball's colour, a little see-through.
+    if (trailEffect != nullptr) {
+        if (auto* trail = trailEffect->GetComponent<engine::TrailRenderer>()) {
+            trail->color = color.WithAlpha(0.6f);
+        }
     }
 }
 
