@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/allocation_counter.h"
 #include "app/frame_stats.h"
 #include "app/game_session.h"
 #include "app/stats_report.h"
+#include "engine/diagnostics/heap_allocation_count.h"
 
 namespace brimtol {
 
@@ -19,14 +19,14 @@ int HeadlessGame::Run() {
     engine::Runtime& runtime = session.runtime();
     while (session.Running()) {
         const double gameTime = runtime.GameTime();
-        const std::size_t allocationsBefore = HeapAllocationCount();
+        const std::size_t allocationsBefore = engine::HeapAllocationCount();
         const auto start = std::chrono::steady_clock::now();
         session.BeforeFrame(options_.dt);
         runtime.Frame(options_.dt);
         session.AfterFrame();
         const double work =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        stats.Add(gameTime, work, 0, 0, HeapAllocationCount() - allocationsBefore);
+        stats.Add(gameTime, work, 0, 0, engine::HeapAllocationCount() - allocationsBefore);
     }
     PrintReport(session.Summary(), options_.stats ? &stats : nullptr);
     return 0;

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "app/allocation_counter.h"
 #include "app/frame_stats.h"
 #include "app/game_session.h"
 #include "app/stats_report.h"
 #include "engine/audio/audio_output.h"
+#include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/platform/desktop/desktop_loop.h"
 #include "engine/platform/desktop/desktop_window.h"
 #include "engine/render/gl/rgba_image.h"
@@ -109,12 +109,12 @@ int WindowedGame::Run() {
     bool running = session.Running();
     while (running) {
         const double gameTime = session.runtime().GameTime();
-        const std::size_t allocationsBefore = HeapAllocationCount();
+        const std::size_t allocationsBefore = engine::HeapAllocationCount();
         running = loop.Step();
         if (loop.RanFrame()) {
             const engine::GlRenderer::Stats& drawn = loop.renderer().stats();
             stats.Add(gameTime, loop.LastWorkSeconds(), drawn.drawCalls, drawn.triangles,
-                      HeapAllocationCount() - allocationsBefore);
+                      engine::HeapAllocationCount() - allocationsBefore);
         }
     }
     PrintReport(session.Summary(), options_.stats ? &stats : nullptr);

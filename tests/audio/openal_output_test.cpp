@@ -1,6 +1,6 @@
 // The OpenAL output played through OpenAL Soft's wave backend: what the game plays is read back
-// from the file the backend writes. This program also counts heap allocations (operator new)
-// per thread, to show that a steady frame of the output allocates nothing.
+// from the file the backend writes; heap allocations are counted to show that a steady frame of
+// the output allocates nothing.
 
 #include <gtest/gtest.h>
 
@@ -19,42 +19,10 @@
 #include "engine/audio/audio_output.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
+#include "engine/diagnostics/heap_allocation_count.h"
 #include "records/preference_key.h"
 #include "services/sound_clip.h"
 #include "wave_capture.h"
-
-namespace {
-
-thread_local std::size_t allocations = 0;
-
-void* Allocate(std::size_t size) {
-    ++allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace brimtol::test {
 namespace {
@@ -208,9 +176,9 @@ TEST_F(OpenAlOutputTest, SteadyFramesAllocateNothing) {
     std::size_t during = 0;
     for (int frame = 0; frame < 30; ++frame) {
         std::this_thread::sleep_for(std::chrono::microseconds(16667));
-        const std::size_t before = allocations;
+        const std::size_t before = engine::HeapAllocationCount();
         output->Update(1.0 / 60.0);
-        during += allocations - before;
+        during += engine::HeapAllocationCount() - before;
     }
     EXPECT_EQ(during, 0u);
     EXPECT_TRUE(sound.soundSource->voices().empty()) << "the one-shots played to their end";

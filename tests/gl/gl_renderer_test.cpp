@@ -7,13 +7,13 @@
 #include "content/bot_player.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
+#include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/gl_render_target.h"
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/gl/rgba_image.h"
 #include "gameplay/player_controller.h"
-#include "tests/gl/allocation_counter.h"
 #include "tests/gl/gl_test_support.h"
 
 namespace brimtol::test {
@@ -184,10 +184,10 @@ TEST_F(GlRendererTest, SteadyFramesAllocateNothing) {
         for (int i = 0; i < frames; ++i) {
             engine::Input::SetHeld(bot.WantsHold(1.0f / 60.0f));
             scene.app().Step();
-            const std::size_t before = HeapAllocationCount();
+            const std::size_t before = engine::HeapAllocationCount();
             renderer.Render(viewport, kPicture);
             if (allocations != nullptr) {
-                *allocations += HeapAllocationCount() - before;
+                *allocations += engine::HeapAllocationCount() - before;
             }
         }
     };

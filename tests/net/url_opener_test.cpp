@@ -136,15 +136,15 @@ TEST_F(UrlOpenerTest, AMissingOpenerIsOneLineOnStandardError) {
 
 TEST_F(UrlOpenerTest, FinishedOpenersAreReapedByTheNextOpen) {
     UrlOpener::SetCommand("true");
-    for (int i = 0; i < 3; ++i) {
-        UrlOpener::Open("https://brimtol.example/app");
-    }
+    // One opener at a time: each Open reaps the ones finished before it, so several in a
+    // row would race with their own reaping.
+    UrlOpener::Open("https://brimtol.example/app");
     std::set<pid_t> exited;
-    for (int i = 0; i < 1000 && exited.size() < 3; ++i) {
+    for (int i = 0; i < 1000 && exited.empty(); ++i) {
         std::this_thread::sleep_for(5ms);
         exited = ZombieChildren();
     }
-    ASSERT_EQ(exited.size(), 3u);
+    ASSERT_FALSE(exited.empty());
 
     UrlOpener::Open("https://brimtol.example/app");
     for (pid_t pid : exited) {

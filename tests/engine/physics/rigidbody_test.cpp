@@ -8,7 +8,7 @@
 #include "engine/platform/headless_app.h"
 #include "engine/render/mesh_builders.h"
 #include "engine/render/mesh_renderer.h"
-#include "tests/engine/allocation_counter.h"
+#include "engine/diagnostics/heap_allocation_count.h"
 
 namespace engine {
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/platform/headless_app.h"
 #include "engine/render/particle_system.h"
-#include "tests/engine/allocation_counter.h"
+#include "engine/diagnostics/heap_allocation_count.h"
 
 namespace engine {
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_batch_builder.h"
-#include "tests/engine/allocation_counter.h"
+#include "engine/diagnostics/heap_allocation_count.h"
 #include "tests/engine/ui/ui_test_scene.h"
 
 namespace engine {

@@ -1,6 +1,6 @@
-// Replaces the global operator new of the GL test program, counting each thread's
-// allocations, so a test can prove that drawing a steady frame allocates nothing.
-#include "tests/gl/allocation_counter.h"
+// Replaces the global operator new and delete with ones that count each thread's
+// allocations: how tools and tests show that a steady frame allocates nothing.
+#include "engine/diagnostics/heap_allocation_count.h"
 
 #include <cstdlib>
 #include <new>
@@ -109,10 +109,10 @@ void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) no
     std::free(memory);
 }
 
-namespace brimtol::test {
+namespace engine {
 
 std::size_t HeapAllocationCount() {
     return allocations;
 }
 
-}  // namespace brimtol::test
+}  // namespace engine
