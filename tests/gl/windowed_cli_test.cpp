@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
 #pragma GCC diagnostic push
@@ -80,6 +81,64 @@ TEST_F(WindowedCliTest, ScreenshotIsThePictureOfTheLastFrame) {
     const glm::ivec3 topLeft(pixels[0], pixels[1], pixels[2]);
     stbi_image_free(pixels);
     EXPECT_LE(glm::length(glm::vec3(topLeft - glm::ivec3(0xFF, 0xF4, 0xE0))), 3.0f);
+}
+
+// Pixels of a PNG near `colour` (each channel within 40) inside a rectangle.
+int CountNear(const fs::path& png, glm::ivec4 rect, glm::ivec3 colour) {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load(png.c_str(), &width, &height, &channels, 4);
+    if (pixels == nullptr) {
+        ADD_FAILURE() << "cannot read " << png;
+        return 0;
+    }
+    int count = 0;
+    for (int y = rect.y; y < rect.y + rect.w && y < height; ++y) {
+        for (int x = rect.x; x < rect.x + rect.z && x < width; ++x) {
+            const stbi_uc* p = pixels + 4 * (y * width + x);
+            const glm::ivec3 d = glm::abs(glm::ivec3(p[0], p[1], p[2]) - colour);
+            count += d.x <= 40 && d.y <= 40 && d.z <= 40 ? 1 : 0;
+        }
+    }
+    stbi_image_free(pixels);
+    return count;
+}
+
+// The bot boots, plays level 1 and taps through: pictures of each screen on its way.
+TEST_F(WindowedCliTest, ScreensAreDrawnWhereTheLayoutPutsThem) {
+    const RunResult run = RunBrimtol(
+        "", "--bot --seed 7 --dt 0.016666667 --frames 345 --width 540 --height 960 --data-dir " +
+                (dir / "data").string() + " --screenshot-at 170:" + (dir / "home.png").string() +
+                " --screenshot-at 200:" + (dir / "loading.png").string() + " --screenshot-at 260:" +
+                (dir / "hud.png").string() + " --screenshot-at 340:" + (dir / "end.png").string());
+    ASSERT_EQ(run.status, 0);
+    const glm::ivec3 ink{28, 28, 51};
+    const glm::ivec3 accent{255, 69, 107};
+    const glm::ivec3 white{255, 255, 255};
+    const struct {
+        const char* picture;
+        const char* what;
+        glm::ivec4 rect;  // x, y, width, height in pixels of the 540 x 960 picture
+        glm::ivec3 colour;
+        int atLeast;
+    } cases[] = {
+        {"home.png", "title", {40, 130, 460, 90}, ink, 2000},
+        {"home.png", "level line", {150, 255, 240, 50}, ink, 500},
+        {"home.png", "setting button", {20, 840, 70, 70}, accent, 1500},
+        {"loading.png", "loading text", {140, 410, 270, 50}, white, 800},
+        {"loading.png", "loading bar", {95, 515, 340, 20}, accent, 3000},
+        {"hud.png", "current level disc", {30, 20, 70, 70}, accent, 1500},
+        {"hud.png", "next level disc", {440, 20, 70, 70}, ink, 1500},
+        {"hud.png", "progress bar fill", {125, 42, 60, 20}, accent, 600},
+        {"end.png", "headline", {40, 265, 460, 45}, {0, 255, 0}, 1500},
+        {"end.png", "next level line", {110, 355, 320, 45}, white, 800},
+        {"end.png", "home button", {45, 825, 65, 65}, accent, 1500},
+    };
+    for (const auto& c : cases) {
+        EXPECT_GE(CountNear(dir / c.picture, c.rect, c.colour), c.atLeast)
+            << c.picture << ": " << c.what;
+    }
 }
 
 TEST_F(WindowedCliTest, StatsReportFrameTimesDrawCallsAndAllocations) {
