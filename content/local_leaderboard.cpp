@@ -18,7 +18,8 @@ void DefaultProbe(DeploymentSettings& settings) {
 
 }  // namespace
 
-LocalLeaderboard::LocalLeaderboard(std::unique_ptr<server::LeaderboardServer> service) : service_(std::move(service)) {}
+LocalLeaderboard::LocalLeaderboard(std::unique_ptr<server::LeaderboardServer> service)
+    : service_(std::move(service)) {}
 
 LocalLeaderboard::~LocalLeaderboard() {
     if (service_) {
@@ -26,8 +27,8 @@ LocalLeaderboard::~LocalLeaderboard() {
     }
 }
 
-std::unique_ptr<LocalLeaderboard> LocalLeaderboard::StartIfUnconfigured(DeploymentSettings& settings,
-                                                                         const std::filesystem::path& dataDir) {
+std::unique_ptr<LocalLeaderboard> LocalLeaderboard::StartIfUnconfigured(
+    DeploymentSettings& settings, const std::filesystem::path& dataDir) {
     if (!settings.leaderboardServiceUrl.empty()) {
         DefaultProbe(settings);
         return nullptr;

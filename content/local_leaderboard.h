@@ -15,16 +15,16 @@ namespace brimtol {
 // so the board works offline and out of the box as a board of this machine. Its
 // database, with the board and its codes made on the first run, lives in the data dir.
 class LocalLeaderboard {
-public:
+  public:
     // When `settings` names no service, starts one on 127.0.0.1 on a free port and points
     // the settings (address, codes, probe) at it; returns nullptr when a service is
     // configured, or when the local one cannot start (one line on stderr). With a
     // service and no probe address, the probe asks the service's /health.
-    static std::unique_ptr<LocalLeaderboard> StartIfUnconfigured(DeploymentSettings& settings,
-                                                                 const std::filesystem::path& dataDir);
+    static std::unique_ptr<LocalLeaderboard> StartIfUnconfigured(
+        DeploymentSettings& settings, const std::filesystem::path& dataDir);
     ~LocalLeaderboard();
 
-private:
+  private:
     explicit LocalLeaderboard(std::unique_ptr<server::LeaderboardServer> service);
     std::unique_ptr<server::LeaderboardServer> service_;
 };

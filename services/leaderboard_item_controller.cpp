@@ -11,10 +11,8 @@ namespace {
 // The top five ranks wear fixed colours; other ranks keep the row's own.
 bool RankColor(int rank, engine::Color& color) {
     static constexpr engine::Color kColors[] = {
-        {1.0f, 0.0f, 0.0f, 1.0f},
-        {1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1.0f},
-        {0.0f, 0.0f, 1.0f, 1.0f},
-        {0.0f, 1.0f, 0.0f, 1.0f},
+        {1.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1.0f},
+        {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f},
         {1.0f, 0.0f, 1.0f, 1.0f},
     };
     if (rank < 1 || rank > 5) {

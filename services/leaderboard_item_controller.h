@@ -8,7 +8,7 @@ namespace brimtol {
 
 // One row of the leaderboard: rank and name, and level, coloured by rank.
 class LeaderboardItemController : public engine::Component {
-public:
+  public:
     engine::Text* usernameTxt = nullptr;
     engine::Text* levelTxt = nullptr;
 

@@ -61,13 +61,17 @@ std::string LeaderboardManager::UploadUrl(std::string_view name, int level) cons
     return SetLeaderboardDataUrl() + "/add-pipe/" + EscapeUrl(name) + "/" + std::to_string(level);
 }
 
-bool LeaderboardManager::IsSetUsername() const { return !ReadName().empty(); }
+bool LeaderboardManager::IsSetUsername() const {
+    return !ReadName().empty();
+}
 
 void LeaderboardManager::CheckConnectedInternet(ConnectedCallback callback) {
     StartCoroutine(CRCheckingConnectedInternet(std::move(callback)));
 }
 
-void LeaderboardManager::SetPlayerLeaderboardData() { StartCoroutine(CRUpdatePlayerLeaderboardData()); }
+void LeaderboardManager::SetPlayerLeaderboardData() {
+    StartCoroutine(CRUpdatePlayerLeaderboardData());
+}
 
 void LeaderboardManager::GetPlayerLeaderboardData(BoardCallback callback) {
     StartCoroutine(CRGetPlayerLeaderboardData(std::move(callback)));
@@ -76,8 +80,9 @@ void LeaderboardManager::GetPlayerLeaderboardData(BoardCallback callback) {
 void LeaderboardManager::CheckUsernameExists(std::string username, ExistsCallback callback) {
     GetPlayerLeaderboardData([username = std::move(username), callback = std::move(callback)](
                                  std::vector<PlayerLeaderboardData> data) {
-        const bool exists = std::any_of(data.begin(), data.end(),
-                                        [&](const PlayerLeaderboardData& entry) { return entry.Name() == username; });
+        const bool exists = std::any_of(
+            data.begin(), data.end(),
+            [&](const PlayerLeaderboardData& entry) { return entry.Name() == username; });
         if (callback) {
             callback(exists);
         }
@@ -107,8 +112,9 @@ engine::Routine LeaderboardManager::CRGetPlayerLeaderboardData(BoardCallback cal
         co_await engine::WaitFrame{};
     }
     if (request->failed()) {
-        const std::string reason =
-            request->error.empty() ? "HTTP status " + std::to_string(request->httpStatus) : request->error;
+        const std::string reason = request->error.empty()
+                                       ? "HTTP status " + std::to_string(request->httpStatus)
+                                       : request->error;
         std::fprintf(stderr, "Error downloading: %s\n", reason.c_str());
         co_return;
     }
@@ -138,10 +144,12 @@ std::vector<PlayerLeaderboardData> LeaderboardManager::ConvertData(std::string_v
         }
         const std::size_t bar = line.find('|');
         const std::string_view levelField =
-            bar == std::string_view::npos ? std::string_view() : line.substr(bar + 1, line.find('|', bar + 1) - bar - 1);
+            bar == std::string_view::npos ? std::string_view()
+                                          : line.substr(bar + 1, line.find('|', bar + 1) - bar - 1);
         int level = 0;
         if (bar == std::string_view::npos || !ParseLevel(levelField, level)) {
-            throw std::invalid_argument("reply line " + std::to_string(lineNumber) + " has no valid level");
+            throw std::invalid_argument("reply line " + std::to_string(lineNumber) +
+                                        " has no valid level");
         }
         PlayerLeaderboardData entry;
         entry.SetName(std::string(line.substr(0, bar)));
@@ -149,9 +157,8 @@ std::vector<PlayerLeaderboardData> LeaderboardManager::ConvertData(std::string_v
         entries.push_back(std::move(entry));
     }
     const PlayerLeaderboardDataComparer comparer;
-    std::stable_sort(entries.begin(), entries.end(), [&](const auto& x, const auto& y) {
-        return comparer.Compare(x, y) < 0;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const auto& x, const auto& y) { return comparer.Compare(x, y) < 0; });
     return entries;
 }
 

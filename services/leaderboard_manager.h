@@ -15,7 +15,7 @@ namespace brimtol {
 // or chosen, and probes connectivity. Every network operation is a routine on this
 // object; answers arrive later through callbacks on the main thread.
 class LeaderboardManager : public engine::Component {
-public:
+  public:
     using ConnectedCallback = std::function<void(bool isConnect)>;
     using ExistsCallback = std::function<void(bool isExists)>;
     using BoardCallback = std::function<void(std::vector<PlayerLeaderboardData> data)>;
@@ -44,7 +44,7 @@ public:
     // The upload address for a name and level (carries the private code).
     std::string UploadUrl(std::string_view name, int level) const;
 
-private:
+  private:
     std::string SetLeaderboardDataUrl() const;
     std::string GetLeaderboardDataUrl() const;
     engine::Routine CRCheckingConnectedInternet(ConnectedCallback callback);

@@ -27,7 +27,9 @@ void ClickSound() {
     }
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string Trimmed(std::string_view text) {
     while (!text.empty() && IsSpace(text.front())) {
@@ -50,9 +52,8 @@ bool LeaderboardViewController::IsAcceptableName(std::string_view name) {
     // One character from A to z (letters and [ \ ] ^ _ `), then at least one of those,
     // "|", "." or white space.
     static const std::regex pattern("^[A-z][A-z|\\.|\\s]+$");
-    const bool breaksTheBoard = std::any_of(name.begin(), name.end(), [](char c) {
-        return c == '|' || (IsSpace(c) && c != ' ');
-    });
+    const bool breaksTheBoard = std::any_of(
+        name.begin(), name.end(), [](char c) { return c == '|' || (IsSpace(c) && c != ' '); });
     return !breaksTheBoard && std::regex_match(name.begin(), name.end(), pattern);
 }
 
@@ -149,9 +150,10 @@ void LeaderboardViewController::BoardHandler(std::vector<PlayerLeaderboardData> 
     StartCoroutine(CRCreatingLeaderboardItems(std::move(data), maxItem));
 }
 
-engine::Routine LeaderboardViewController::CRCreatingLeaderboardItems(std::vector<PlayerLeaderboardData> data,
-                                                                      int maxItem) {
-    contentTrans->SetSizeDelta({contentTrans->sizeDelta().x, rowHeight * static_cast<float>(maxItem)});
+engine::Routine LeaderboardViewController::CRCreatingLeaderboardItems(
+    std::vector<PlayerLeaderboardData> data, int maxItem) {
+    contentTrans->SetSizeDelta(
+        {contentTrans->sizeDelta().x, rowHeight * static_cast<float>(maxItem)});
     for (int i = 0; i < maxItem; ++i) {
         LeaderboardItemController* row = GetLeaderboardItemControl();
         row->transform().SetParent(&contentTrans->transform(), true);

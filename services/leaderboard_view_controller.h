@@ -19,7 +19,7 @@ class LeaderboardItemController;
 // unique name while none is stored, then shows the board best first, a row every
 // 0.05 s, with the player's own rank and level on a line of their own.
 class LeaderboardViewController : public engine::Component {
-public:
+  public:
     engine::GameObject* noInternetConectionView = nullptr;
     engine::GameObject* setUsernameView = nullptr;
     engine::InputField* usernameInputField = nullptr;
@@ -45,13 +45,14 @@ public:
         return listLeaderboardItemControl;
     }
 
-private:
+  private:
     void ConnectivityHandler(bool isConnect);
     void NameCheckHandler(bool isExists);
     void BoardHandler(std::vector<PlayerLeaderboardData> data);
     void ShowError(const char* message);
     void CreateItemsAndSetLocalUser();
-    engine::Routine CRCreatingLeaderboardItems(std::vector<PlayerLeaderboardData> data, int maxItem);
+    engine::Routine CRCreatingLeaderboardItems(std::vector<PlayerLeaderboardData> data,
+                                               int maxItem);
     LeaderboardItemController* GetLeaderboardItemControl();
 
     std::vector<LeaderboardItemController*> listLeaderboardItemControl;

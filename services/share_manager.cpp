@@ -8,7 +8,8 @@ namespace brimtol {
 void ShareManager::CreateScreenshot() {}
 
 std::string ShareManager::TweetLink() const {
-    return titterAddress + "?text=" + EscapeUrl(textToDisplay) + "&lang=" + EscapeUrl(tweetLanguage);
+    return titterAddress + "?text=" + EscapeUrl(textToDisplay) +
+           "&lang=" + EscapeUrl(tweetLanguage);
 }
 
 std::string ShareManager::FacebookLink() const {
@@ -19,8 +20,12 @@ std::string ShareManager::FacebookLink() const {
     return link + "&caption=" + caption + "&description=" + description;
 }
 
-void ShareManager::TwitterShare() const { engine::UrlOpener::Open(TweetLink()); }
+void ShareManager::TwitterShare() const {
+    engine::UrlOpener::Open(TweetLink());
+}
 
-void ShareManager::FacebookShare() const { engine::UrlOpener::Open(FacebookLink()); }
+void ShareManager::FacebookShare() const {
+    engine::UrlOpener::Open(FacebookLink());
+}
 
 }  // namespace brimtol

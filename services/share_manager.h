@@ -10,7 +10,7 @@ namespace brimtol {
 // the configured texts and addresses and hands them to the system's URL opener. Also
 // holds the store page address the rate button opens.
 class ShareManager : public engine::Component {
-public:
+  public:
     std::string appUrl;
     std::string titterAddress;
     std::string textToDisplay = "Hey Guys! Check out my score: ";
@@ -19,7 +19,8 @@ public:
     std::string caption = "Check out My New Score: ";
     std::string pictureUrl;
     std::string description =
-        "Enjoy Fun, free games! Challenge yourself or share with friends. Fun and easy to use games.";
+        "Enjoy Fun, free games! Challenge yourself or share with friends. Fun and easy to use "
+        "games.";
     std::string facebookAddress;
 
     const std::string& AppUrl() const { return appUrl; }

@@ -5,8 +5,10 @@ namespace brimtol {
 namespace {
 
 bool PassesThrough(unsigned char c) {
-    const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    return letterOrDigit || c == '(' || c == ')' || c == '*' || c == '-' || c == '.' || c == '_' || c == '~';
+    const bool letterOrDigit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return letterOrDigit || c == '(' || c == ')' || c == '*' || c == '-' || c == '.' || c == '_' ||
+           c == '~';
 }
 
 }  // namespace

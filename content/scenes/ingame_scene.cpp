@@ -61,7 +61,8 @@ engine::Prefab RingPrefab(StackType type) {
             GameObject* partObject = MeshObject("Part", slice, placeholder, &root->transform());
             const glm::vec3 angles(0.0f, 360.0f * static_cast<float>(i) / parts, 0.0f);
             partObject->transform().SetLocalEulerAngles(angles);
-            partObject->transform().SetLocalPosition(engine::Transform::EulerToQuat(angles) * middle);
+            partObject->transform().SetLocalPosition(engine::Transform::EulerToQuat(angles) *
+                                                     middle);
             auto* body = partObject->AddComponent<engine::Rigidbody>();
             body->SetKinematic(true);
             // Heavy enough that the kick sends slices outward while the set fall

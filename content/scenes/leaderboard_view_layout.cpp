@@ -14,8 +14,9 @@ constexpr float kRowHeight = 96.0f;
 constexpr engine::Color kMessage{0.85f, 0.1f, 0.15f, 1.0f};
 constexpr engine::Color kFaint{0.11f, 0.11f, 0.2f, 0.45f};
 
-engine::Text* AlignedText(const char* name, engine::Transform* parent, const UiPlace& place, float size,
-                          engine::TextAnchor alignment, engine::Color color = UiPalette::kInk) {
+engine::Text* AlignedText(const char* name, engine::Transform* parent, const UiPlace& place,
+                          float size, engine::TextAnchor alignment,
+                          engine::Color color = UiPalette::kInk) {
     engine::Text* text = MakeText(name, parent, place, "", size, color);
     text->alignment = alignment;
     return text;
@@ -33,29 +34,33 @@ engine::Prefab RowPrefab() {
         UiPlace left = UiPlace::Stretch();
         left.anchorMax = {0.68f, 1.0f};
         left.position = {20.0f, 0.0f};
-        item->usernameTxt = AlignedText("Name", &row->transform(), left, 44.0f, engine::TextAnchor::MiddleLeft);
+        item->usernameTxt =
+            AlignedText("Name", &row->transform(), left, 44.0f, engine::TextAnchor::MiddleLeft);
         UiPlace right = UiPlace::Stretch();
         right.anchorMin = {0.68f, 0.0f};
         right.position = {-20.0f, 0.0f};
-        item->levelTxt = AlignedText("Level", &row->transform(), right, 40.0f, engine::TextAnchor::MiddleRight);
+        item->levelTxt =
+            AlignedText("Level", &row->transform(), right, 40.0f, engine::TextAnchor::MiddleRight);
         return &row->gameObject();
     };
 }
 
 engine::GameObject* BuildNoInternetPanel(engine::Transform* card) {
     engine::RectTransform* panel = MakeRect("NoInternet", card, UiPlace::Stretch());
-    MakeText("Title", &panel->transform(), UiPlace::At(glm::vec2(0.5f), {0.0f, 60.0f}, {600.0f, 90.0f}),
-             "NO CONNECTION", 56.0f, UiPalette::kInk);
-    engine::Text* hint = MakeText("Hint", &panel->transform(),
-                                  UiPlace::At(glm::vec2(0.5f), {0.0f, -40.0f}, {560.0f, 120.0f}),
-                                  "The leaderboard needs the internet. Try again later.", 36.0f, kFaint);
+    MakeText("Title", &panel->transform(),
+             UiPlace::At(glm::vec2(0.5f), {0.0f, 60.0f}, {600.0f, 90.0f}), "NO CONNECTION", 56.0f,
+             UiPalette::kInk);
+    engine::Text* hint = MakeText(
+        "Hint", &panel->transform(), UiPlace::At(glm::vec2(0.5f), {0.0f, -40.0f}, {560.0f, 120.0f}),
+        "The leaderboard needs the internet. Try again later.", 36.0f, kFaint);
     hint->wrap = true;
     panel->gameObject().SetActive(false);
     return &panel->gameObject();
 }
 
 engine::InputField* BuildNameField(engine::Transform* parent) {
-    engine::Image* box = MakeImage("NameField", parent, UiPlace::At(glm::vec2(0.5f), {0.0f, 60.0f}, {560.0f, 110.0f}),
+    engine::Image* box = MakeImage("NameField", parent,
+                                   UiPlace::At(glm::vec2(0.5f), {0.0f, 60.0f}, {560.0f, 110.0f}),
                                    {0.93f, 0.93f, 0.96f, 1.0f}, 24.0f);
     box->raycastTarget = true;
     auto* field = box->gameObject().AddComponent<engine::InputField>();
@@ -63,23 +68,27 @@ engine::InputField* BuildNameField(engine::Transform* parent) {
     field->characterLimit = 20;
     UiPlace inside = UiPlace::Stretch();
     inside.size = {-48.0f, 0.0f};
-    field->textComponent = AlignedText("Text", &box->transform(), inside, 48.0f, engine::TextAnchor::MiddleLeft);
-    field->placeholder =
-        AlignedText("Placeholder", &box->transform(), inside, 48.0f, engine::TextAnchor::MiddleLeft, kFaint);
+    field->textComponent =
+        AlignedText("Text", &box->transform(), inside, 48.0f, engine::TextAnchor::MiddleLeft);
+    field->placeholder = AlignedText("Placeholder", &box->transform(), inside, 48.0f,
+                                     engine::TextAnchor::MiddleLeft, kFaint);
     field->placeholder->SetText("Your name");
     return field;
 }
 
 void BuildNamePanel(LeaderboardViewController* screen, engine::Transform* card) {
     engine::RectTransform* panel = MakeRect("SetUsername", card, UiPlace::Stretch());
-    MakeText("Prompt", &panel->transform(), UiPlace::At(glm::vec2(0.5f), {0.0f, 200.0f}, {600.0f, 90.0f}),
-             "CHOOSE YOUR NAME", 52.0f, UiPalette::kInk);
+    MakeText("Prompt", &panel->transform(),
+             UiPlace::At(glm::vec2(0.5f), {0.0f, 200.0f}, {600.0f, 90.0f}), "CHOOSE YOUR NAME",
+             52.0f, UiPalette::kInk);
     screen->usernameInputField = BuildNameField(&panel->transform());
     screen->errorTxt = MakeText("Message", &panel->transform(),
-                                UiPlace::At(glm::vec2(0.5f), {0.0f, -50.0f}, {600.0f, 80.0f}), "", 34.0f, kMessage);
+                                UiPlace::At(glm::vec2(0.5f), {0.0f, -50.0f}, {600.0f, 80.0f}), "",
+                                34.0f, kMessage);
     screen->errorTxt->wrap = true;
-    MakeTextButton("Confirm", &panel->transform(), UiPlace::At(glm::vec2(0.5f), {0.0f, -180.0f}, {360.0f, 120.0f}),
-                   "OK", [screen] { screen->ConfirmBtn(); });
+    MakeTextButton("Confirm", &panel->transform(),
+                   UiPlace::At(glm::vec2(0.5f), {0.0f, -180.0f}, {360.0f, 120.0f}), "OK",
+                   [screen] { screen->ConfirmBtn(); });
     panel->gameObject().SetActive(false);
     screen->setUsernameView = &panel->gameObject();
 }
@@ -111,8 +120,8 @@ void BuildBoardPanel(LeaderboardViewController* screen, engine::Transform* card)
     UiPlace right = UiPlace::Stretch();
     right.anchorMin = {0.68f, 0.0f};
     right.position = {-24.0f, 0.0f};
-    screen->localLevelTxt =
-        AlignedText("OwnLevel", &ownLine->transform(), right, 40.0f, engine::TextAnchor::MiddleRight);
+    screen->localLevelTxt = AlignedText("OwnLevel", &ownLine->transform(), right, 40.0f,
+                                        engine::TextAnchor::MiddleRight);
     panel->gameObject().SetActive(false);
     screen->leaderboardView = &panel->gameObject();
 }
@@ -127,14 +136,18 @@ LeaderboardViewController* BuildLeaderboardView(engine::Transform* parent) {
 
     // The shade takes every press that misses the card's buttons, so none reaches the
     // home view's play area underneath.
-    engine::Image* shade = MakeImage("Shade", &root->transform(), UiPlace::Stretch(), UiPalette::kShade);
+    engine::Image* shade =
+        MakeImage("Shade", &root->transform(), UiPlace::Stretch(), UiPalette::kShade);
     shade->raycastTarget = true;
     shade->gameObject().AddComponent<engine::Button>();
     engine::Image* card =
-        MakeImage("Card", &root->transform(), UiPlace::At(glm::vec2(0.5f), {0.0f, 0.0f}, kCard), UiPalette::kPaper, 36.0f);
-    MakeText("Title", &card->transform(), UiPlace::At({0.5f, 1.0f}, {0.0f, -80.0f}, {520.0f, 100.0f}), "LEADERBOARD",
-             60.0f, UiPalette::kInk);
-    MakeIconButton("Close", &card->transform(), UiPlace::At({1.0f, 1.0f}, {-70.0f, -80.0f}, {120.0f, 120.0f}),
+        MakeImage("Card", &root->transform(), UiPlace::At(glm::vec2(0.5f), {0.0f, 0.0f}, kCard),
+                  UiPalette::kPaper, 36.0f);
+    MakeText("Title", &card->transform(),
+             UiPlace::At({0.5f, 1.0f}, {0.0f, -80.0f}, {520.0f, 100.0f}), "LEADERBOARD", 60.0f,
+             UiPalette::kInk);
+    MakeIconButton("Close", &card->transform(),
+                   UiPlace::At({1.0f, 1.0f}, {-70.0f, -80.0f}, {120.0f, 120.0f}),
                    engine::Icon::Close, UiPalette::kAccent, [screen] { screen->CloseBtn(); });
 
     screen->noInternetConectionView = BuildNoInternetPanel(&card->transform());

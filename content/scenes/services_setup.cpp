@@ -43,8 +43,10 @@ ShareManager* BuildShareManager(engine::Transform& parent, const DeploymentSetti
     return share;
 }
 
-LeaderboardManager* BuildLeaderboardManager(engine::Transform& parent, const DeploymentSettings& settings) {
-    auto* client = engine::GameObject::Create("LeaderboardManager", &parent)->AddComponent<LeaderboardManager>();
+LeaderboardManager* BuildLeaderboardManager(engine::Transform& parent,
+                                            const DeploymentSettings& settings) {
+    auto* client = engine::GameObject::Create("LeaderboardManager", &parent)
+                       ->AddComponent<LeaderboardManager>();
     client->maxUser = settings.maxUser;
     client->leaderboardServiceUrl = settings.leaderboardServiceUrl;
     client->leaderboardPrivateCode = settings.leaderboardPrivateCode;

@@ -13,7 +13,8 @@ TEST(InputTest, PressedHeldAndReleasedAreSampledPerFrame) {
     };
     std::vector<Frame> seen;
     app.runtime().hooks().afterInput = [&] {
-        seen.push_back({Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0)});
+        seen.push_back(
+            {Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0)});
     };
     Input::QueuePress({10, 20});
     app.Step();
@@ -24,7 +25,8 @@ TEST(InputTest, PressedHeldAndReleasedAreSampledPerFrame) {
     Input::QueueRelease({1, 1});  // within one frame
     app.Step();
     ASSERT_EQ(seen.size(), 4u);
-    const Frame expected[] = {{true, true, false}, {false, true, false}, {false, false, true}, {true, false, true}};
+    const Frame expected[] = {
+        {true, true, false}, {false, true, false}, {false, false, true}, {true, false, true}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(seen[i].down, expected[i].down) << i;
         EXPECT_EQ(seen[i].held, expected[i].held) << i;

@@ -86,7 +86,8 @@ TEST(StackControllerTest, ShatteredRingFliesApartThenReturnsToThePoolWhole) {
         const StackPartController& part = *ring.stackPartControls[i];
         const glm::vec3 now = part.GetCenterMeshPosition();
         EXPECT_LT(now.y, centres[i].y - 0.5f) << "part " << i << " does not fall";
-        EXPECT_GT(glm::length(part.rigid->angularVelocity()), 1.0f) << "part " << i << " does not tumble";
+        EXPECT_GT(glm::length(part.rigid->angularVelocity()), 1.0f)
+            << "part " << i << " does not tumble";
         const float before = centres[i].x - ringX;
         if (std::abs(before) > 0.1f) {
             EXPECT_GT(std::abs(now.x - ringX), std::abs(before)) << "part " << i << " not outward";

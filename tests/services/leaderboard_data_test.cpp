@@ -16,8 +16,14 @@ TEST(UrlEscapeTest, EscapesBytesOutsideTheUnreservedSet) {
         const char* text;
         const char* escaped;
     } cases[] = {
-        {"Ann Lee", "Ann+Lee"},   {"Ann|Lee", "Ann%7cLee"}, {"\xC3\xA9", "%c3%a9"}, {"Ann.Lee", "Ann.Lee"},
-        {"Ann_Lee", "Ann_Lee"},   {"", ""},                 {"(a)*-~", "(a)*-~"},   {"a/b?c=d&e", "a%2fb%3fc%3dd%26e"},
+        {"Ann Lee", "Ann+Lee"},
+        {"Ann|Lee", "Ann%7cLee"},
+        {"\xC3\xA9", "%c3%a9"},
+        {"Ann.Lee", "Ann.Lee"},
+        {"Ann_Lee", "Ann_Lee"},
+        {"", ""},
+        {"(a)*-~", "(a)*-~"},
+        {"a/b?c=d&e", "a%2fb%3fc%3dd%26e"},
         {"Hey Guys! Check out my score: ", "Hey+Guys%21+Check+out+my+score%3a+"},
     };
     for (const auto& c : cases) {
@@ -55,7 +61,8 @@ TEST(ConvertDataTest, ParsesAndSortsBestFirst) {
 }
 
 TEST(ConvertDataTest, AMalformedLineAbandonsTheWholeReply) {
-    for (const char* reply : {"Ann\n", "Ann|five\n", "Ann|\n", "Ann|2147483648\n", "Bob|3\nAnn|1.5\n", "Ann|+-1"}) {
+    for (const char* reply :
+         {"Ann\n", "Ann|five\n", "Ann|\n", "Ann|2147483648\n", "Bob|3\nAnn|1.5\n", "Ann|+-1"}) {
         EXPECT_THROW(LeaderboardManager::ConvertData(reply), std::invalid_argument) << reply;
     }
 }
@@ -67,15 +74,19 @@ TEST(ShareLinksTest, TweetIsEscapedAndTheFeedDialogIsPlainText) {
     share.facebookAddress = "https://facebook.example";
     share.fbAppID = "1234567890123456";
     share.pictureUrl = "https://brimtol.example/share.png";
-    EXPECT_EQ(share.TweetLink(),
-              "https://twitter.example/intent/tweet?text=Hey+Guys%21+Check+out+my+score%3a+&lang=en");
+    EXPECT_EQ(
+        share.TweetLink(),
+        "https://twitter.example/intent/tweet?text=Hey+Guys%21+Check+out+my+score%3a+&lang=en");
     EXPECT_EQ(share.FacebookLink(),
-              "https://facebook.example/dialog/feed?app_id=1234567890123456&link=https://brimtol.example/app"
+              "https://facebook.example/dialog/feed?app_id=1234567890123456&link=https://"
+              "brimtol.example/app"
               "&picture=https://brimtol.example/share.png&caption=Check out My New Score: "
-              "&description=Enjoy Fun, free games! Challenge yourself or share with friends. Fun and easy to use "
+              "&description=Enjoy Fun, free games! Challenge yourself or share with friends. Fun "
+              "and easy to use "
               "games.");
     share.pictureUrl.clear();
-    EXPECT_NE(share.FacebookLink().find("&link=https://brimtol.example/app&caption="), std::string::npos);
+    EXPECT_NE(share.FacebookLink().find("&link=https://brimtol.example/app&caption="),
+              std::string::npos);
 }
 
 TEST(LeaderboardUrlTest, UploadCarriesTheEscapedNameAndTheLevel) {

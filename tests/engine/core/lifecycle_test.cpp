@@ -15,7 +15,7 @@ std::vector<std::string> journal;
 
 // Writes every callback it receives to the journal as "<tag>.<callback>".
 class Recorder : public Component {
-public:
+  public:
     explicit Recorder(std::string tag, int order = 0) : tag_(std::move(tag)), order_(order) {}
     int ExecutionOrder() const override { return order_; }
     void Awake() override { Log("Awake"); }
@@ -27,14 +27,14 @@ public:
     void OnDisable() override { Log("OnDisable"); }
     void OnDestroy() override { Log("OnDestroy"); }
 
-private:
+  private:
     void Log(const char* what) { journal.push_back(tag_ + "." + what); }
     std::string tag_;
     int order_;
 };
 
 class LifecycleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { journal.clear(); }
     std::vector<std::string> Take() { return std::exchange(journal, {}); }
     HeadlessApp app{0.02};
@@ -58,8 +58,9 @@ TEST_F(LifecycleTest, ExecutionOrderDecidesStartOrderWhateverTheCreationOrder) {
     Take();
     app.SetDeltaTime(0.005);  // no fixed step this frame
     app.Step();
-    EXPECT_EQ(Take(), (Log{"early.Start", "plain.Start", "late.Start", "early.Update", "plain.Update",
-                           "late.Update", "early.LateUpdate", "plain.LateUpdate", "late.LateUpdate"}));
+    EXPECT_EQ(Take(),
+              (Log{"early.Start", "plain.Start", "late.Start", "early.Update", "plain.Update",
+                   "late.Update", "early.LateUpdate", "plain.LateUpdate", "late.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, ActivationCallsEnableAndDisableAtOnceParentFirst) {
@@ -118,7 +119,8 @@ TEST_F(LifecycleTest, DestructionIsImmediateChildrenFirst) {
     const Ref<GameObject> parentRef(parent);
 
     GameObject::Destroy(parent);
-    EXPECT_EQ(Take(), (Log{"c.OnDisable", "c.OnDestroy", "i.OnDestroy", "p.OnDisable", "p.OnDestroy"}));
+    EXPECT_EQ(Take(),
+              (Log{"c.OnDisable", "c.OnDestroy", "i.OnDestroy", "p.OnDisable", "p.OnDestroy"}));
     EXPECT_EQ(parentRef.Get(), nullptr);
     app.Step();
     EXPECT_EQ(Take(), Log{});
@@ -132,7 +134,8 @@ TEST_F(LifecycleTest, SceneLoadReplacesTheSceneAtTheEndOfTheFrameAndKeepsLongLiv
         keeper->AddComponent<Recorder>("keeper");
         GameObject::DontDestroyOnLoad(keeper);
     });
-    app.runtime().RegisterScene("Two", [] { GameObject::Create("two")->AddComponent<Recorder>("two"); });
+    app.runtime().RegisterScene("Two",
+                                [] { GameObject::Create("two")->AddComponent<Recorder>("two"); });
     app.runtime().LoadSceneNow("One");
     // Builders set fields first: components wake after the whole setup ran.
     EXPECT_EQ(Take(), (Log{"one.Awake", "one.OnEnable", "keeper.Awake", "keeper.OnEnable"}));

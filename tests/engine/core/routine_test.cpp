@@ -49,7 +49,7 @@ struct Host : Component {
 };
 
 class RoutineTest : public ::testing::Test {
-protected:
+  protected:
     HeadlessApp app{0.25};
     Host* host = GameObject::Create("host")->AddComponent<Host>();
 };

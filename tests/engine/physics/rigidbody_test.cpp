@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
+#include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/headless_app.h"
 #include "engine/render/mesh_builders.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/diagnostics/heap_allocation_count.h"
 
 namespace engine {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/platform/headless_app.h"
 #include "engine/render/particle_system.h"
-#include "engine/diagnostics/heap_allocation_count.h"
 
 namespace engine {
 namespace {

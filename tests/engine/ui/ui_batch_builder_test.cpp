@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/ui/button.h"
 #include "engine/ui/icons.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_batch_builder.h"
-#include "engine/diagnostics/heap_allocation_count.h"
 #include "tests/engine/ui/ui_test_scene.h"
 
 namespace engine {
