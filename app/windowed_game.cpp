@@ -79,9 +79,7 @@ int WindowedGame::Run() {
     engine::UiRenderer ui;
     loop.afterWorld = [&ui](glm::ivec2 framebufferSize) { ui.DrawAll(framebufferSize); };
     session.SetDrawFrame([&loop] { loop.Draw(); });
-    if (!session.Begin()) {
-        return 2;
-    }
+    session.Begin();
 
     bool screenshotFailed = false;
     loop.beforeFrame = [&](double dt) {
