@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brimtol: %s\n%s", error.c_str(), brimtol::UsageText());
         return 2;
     }
+    if (options->help || options->version) {
+        std::fputs(options->help ? brimtol::UsageText() : brimtol::VersionText(), stdout);
+        return 0;
+    }
     // Bad input (a level table, settings, a scene, a path) ends here as one line naming
     // the file and the key; the errors' messages never quote a value.
     try {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,26 @@ TEST_F(HeadlessCliTest, BadInputExitsWithStatusTwoAndTouchesNoSavedData) {
     }
     EXPECT_FALSE(fs::exists(data));
     EXPECT_EQ(ReadAll(notAFolder), "not a folder");
+}
+
+TEST_F(HeadlessCliTest, HelpAndVersionPrintOnStdoutAndRunNothing) {
+    const fs::path data = dir / "data";
+    const struct {
+        std::string arguments;
+        std::regex out;
+    } cases[] = {
+        {"--help", std::regex("usage: brimtol [^]*--help \\| --version\n")},
+        {"-h", std::regex("usage: brimtol [^]*")},
+        {"--headless --help", std::regex("usage: brimtol [^]*")},
+        {"--version", std::regex("brimtol [0-9]+\\.[0-9]+\\.[0-9]+\n")},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = RunBrimtol(c.arguments + " --data-dir " + data.string());
+        EXPECT_EQ(run.status, 0) << c.arguments;
+        EXPECT_TRUE(std::regex_match(run.out, c.out)) << c.arguments << ": " << run.out;
+        EXPECT_EQ(run.err, "") << c.arguments;
+    }
+    EXPECT_FALSE(fs::exists(data));
 }
 
 }  // namespace
