@@ -7,6 +7,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/platform/desktop/desktop_window.h"
+#include "engine/platform/frame_pacer.h"
 #include "engine/render/gl/gl_renderer.h"
 
 namespace engine {
@@ -14,10 +15,10 @@ namespace engine {
 // The desktop's game loop around Runtime::Frame. Each iteration:
 //   in:    window events (pointer, keys), the real time since the last frame or a
 //          fixed step
-//   keeps: the pacing deadline and the time of the last frame
+//   keeps: the frame pacer (the pacing deadline and the start of the last frame)
 //   out:   one runtime frame whose render hook calls Draw (world, then overlay),
-//          the picture shown, then a wait for the target frame rate unless vsync
-//          already waited in the swap.
+//          the picture shown, then the pacer's wait for the target frame rate,
+//          whatever the swap waited.
 // A minimised window runs no frames, so the game clock stands still.
 class DesktopLoop {
   public:
@@ -54,16 +55,15 @@ class DesktopLoop {
   private:
     using Clock = std::chrono::steady_clock;
 
-    double NextDeltaTime(Clock::time_point now);
-    void Pace(Clock::time_point frameStart, double swapSeconds);
+    // Follows the runtime's target frame rate, which the game may change.
+    void FollowTargetFrameRate();
+    void WaitForNextFrame(Clock::time_point presented);
 
     DesktopWindow& window_;
     Runtime& runtime_;
     Settings settings_;
     GlRenderer renderer_;
-    bool haveLastFrame_ = false;
-    Clock::time_point lastFrameStart_;
-    Clock::time_point deadline_;
+    FramePacer pacer_;
     double lastWorkSeconds_ = 0.0;
     bool ranFrame_ = false;
 };

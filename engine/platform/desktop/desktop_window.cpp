@@ -159,6 +159,17 @@ void DesktopWindow::SwapBuffers() {
     glfwSwapBuffers(window_);
 }
 
+void DesktopWindow::SetSwapInterval(int interval) {
+    glfwSwapInterval(vsync_ ? interval : 0);
+}
+
+int DesktopWindow::RefreshRate() const {
+    GLFWmonitor* monitor = glfwGetWindowMonitor(window_);
+    monitor = monitor != nullptr ? monitor : glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
+    return mode != nullptr ? mode->refreshRate : 0;
+}
+
 bool DesktopWindow::ShouldClose() const {
     return glfwWindowShouldClose(window_) == GLFW_TRUE;
 }

@@ -16,7 +16,8 @@ struct WindowDesc {
     int width = 0;
     int height = 0;
     bool fullscreen = false;
-    // Swap interval 1 where the driver offers it.
+    // Swaps wait for the display's refresh where the driver offers it (interval 1 until
+    // SetSwapInterval).
     bool vsync = true;
     bool visible = true;
     std::string title = "Brimtol";
@@ -54,6 +55,11 @@ class DesktopWindow {
     // Sleeps until an event arrives or `seconds` have passed.
     void WaitEvents(double seconds);
     void SwapBuffers();
+    // Refreshes each swap waits for (0: none); a window opened without vsync keeps 0.
+    void SetSwapInterval(int interval);
+    // The refresh rate of the window's monitor (the primary one for a window that is not
+    // full screen), 0 when unknown.
+    int RefreshRate() const;
 
     bool ShouldClose() const;
     void RequestClose();
