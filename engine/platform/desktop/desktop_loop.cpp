@@ -44,6 +44,9 @@ bool DesktopLoop::Step() {
         pacer_.Restart();
         return !window_.ShouldClose();
     }
+    if (StepPaused(start)) {
+        return !window_.ShouldClose();
+    }
     FollowTargetFrameRate();
     const double realDt = pacer_.BeginFrame(Seconds(start.time_since_epoch()));
     const double dt = settings_.fixedDeltaTime > 0.0 ? settings_.fixedDeltaTime : realDt;
@@ -67,6 +70,27 @@ void DesktopLoop::Draw() {
     if (afterWorld) {
         afterWorld(size);
     }
+}
+
+bool DesktopLoop::StepPaused(Clock::time_point start) {
+    if (pause != nullptr) {
+        pause->WhilePaused();
+    }
+    const bool paused = pause != nullptr && pause->IsPaused();
+    if (!paused) {
+        if (wasPaused_) {
+            pacer_.Restart();
+        }
+        wasPaused_ = false;
+        return false;
+    }
+    wasPaused_ = true;
+    KeyboardQueue::Clear();
+    pacer_.BeginFrame(Seconds(start.time_since_epoch()));
+    Draw();
+    window_.SwapBuffers();
+    WaitForNextFrame(Clock::now());
+    return true;
 }
 
 void DesktopLoop::FollowTargetFrameRate() {

@@ -8,6 +8,7 @@
 #include "engine/core/runtime.h"
 #include "engine/platform/desktop/desktop_window.h"
 #include "engine/platform/frame_pacer.h"
+#include "engine/platform/pause_controller.h"
 #include "engine/render/gl/gl_renderer.h"
 
 namespace engine {
@@ -19,7 +20,9 @@ namespace engine {
 //   out:   one runtime frame whose render hook calls Draw (world, then overlay),
 //          the picture shown, then the pacer's wait for the target frame rate,
 //          whatever the swap waited.
-// A minimised window runs no frames, so the game clock stands still.
+// A minimised window runs no frames, so the game clock stands still. Neither does a
+// paused game: it keeps drawing the picture it has (with the pause's overlay) at the
+// target rate, and the first frame after either counts one period, not the time away.
 class DesktopLoop {
   public:
     struct Settings {
@@ -34,6 +37,8 @@ class DesktopLoop {
     // After each frame, before it is shown (the back buffer still holds it);
     // returning false ends the loop.
     std::function<bool()> afterFrame;
+    // The game's pause, when it has one; the caller keeps it alive.
+    PauseController* pause = nullptr;
 
     // Needs the window's context current; the renderer is made here.
     DesktopLoop(DesktopWindow& window, Runtime& runtime, Settings settings);
@@ -49,7 +54,7 @@ class DesktopLoop {
     // Seconds of the last frame's own work: events, simulation, drawing, swap,
     // without the pacing wait.
     double LastWorkSeconds() const { return lastWorkSeconds_; }
-    // Whether the last iteration ran a frame (a minimised window runs none).
+    // Whether the last iteration ran a frame (a minimised window or a pause runs none).
     bool RanFrame() const { return ranFrame_; }
 
   private:
@@ -57,6 +62,8 @@ class DesktopLoop {
 
     // Follows the runtime's target frame rate, which the game may change.
     void FollowTargetFrameRate();
+    // One iteration of a paused game, when it is paused: true if it was.
+    bool StepPaused(Clock::time_point start);
     void WaitForNextFrame(Clock::time_point presented);
 
     DesktopWindow& window_;
@@ -64,6 +71,7 @@ class DesktopLoop {
     Settings settings_;
     GlRenderer renderer_;
     FramePacer pacer_;
+    bool wasPaused_ = false;
     double lastWorkSeconds_ = 0.0;
     bool ranFrame_ = false;
 };

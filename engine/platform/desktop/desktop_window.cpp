@@ -230,6 +230,9 @@ void DesktopWindow::InstallCallbacks() {
             dynamic_cast<InputField*>(EventSystem::Current().currentSelected()) != nullptr;
         if (key == GLFW_KEY_SPACE && action != GLFW_REPEAT && (!typing || self.spaceHolds_)) {
             self.SetPointerHolder(self.spaceHolds_, action == GLFW_PRESS);
+        } else if ((key == GLFW_KEY_ESCAPE || (key == GLFW_KEY_P && !typing)) &&
+                   action == GLFW_PRESS && self.onPauseKey) {
+            self.onPauseKey();
         } else if (key == GLFW_KEY_BACKSPACE && action != GLFW_RELEASE) {
             KeyboardQueue::QueueBackspace();
         } else if (key == GLFW_KEY_V && action == GLFW_PRESS && (mods & GLFW_MOD_CONTROL) != 0) {

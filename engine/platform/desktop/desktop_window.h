@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,10 +34,14 @@ struct WindowError {
 // GLX on X11). Its events feed the engine: the left mouse button, the first touch
 // (which X11 delivers as the mouse) and the space bar are the primary pointer of
 // Input, in window pixels from the top left; typed text, backspace and Ctrl+V go to
-// KeyboardQueue. One window exists at a time.
+// KeyboardQueue; Escape and P (unless a text field is being typed into) call
+// onPauseKey. One window exists at a time.
 class DesktopWindow {
   public:
     static constexpr glm::ivec2 kDefaultSize{540, 960};
+
+    // Escape or P was pressed.
+    std::function<void()> onPauseKey;
 
     // nullptr and the reason in `error` when it cannot be opened.
     static std::unique_ptr<DesktopWindow> Open(const WindowDesc& desc, WindowError& error);
