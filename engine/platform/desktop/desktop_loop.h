@@ -20,9 +20,9 @@ namespace engine {
 //   out:   one runtime frame whose render hook calls Draw (world, then overlay),
 //          the picture shown, then the pacer's wait for the target frame rate,
 //          whatever the swap waited.
-// A minimised window runs no frames, so the game clock stands still. Neither does a
-// paused game: it keeps drawing the picture it has (with the pause's overlay) at the
-// target rate, and the first frame after either counts one period, not the time away.
+// A minimised window runs no frames, so the game clock stands still; nor does a paused
+// game, which keeps drawing the picture it has (with the pause's overlay) at the target
+// rate. The first frame after either counts one period, not the time away.
 class DesktopLoop {
   public:
     struct Settings {
