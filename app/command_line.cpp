@@ -61,7 +61,12 @@ const char* UsageText() {
            "               [--frames N] [--until-end] [--hold A-B,C-D] [--bot] [--trace FILE]\n"
            "               [--data-dir DIR] [--levels FILE] [--stats]\n"
            "               [--fullscreen] [--width N] [--height N] [--screenshot FILE]\n"
-           "               [--tap X,Y@F]... [--screenshot-at F:FILE]...\n";
+           "               [--tap X,Y@F]... [--screenshot-at F:FILE]...\n"
+           "       brimtol --help | --version\n";
+}
+
+const char* VersionText() {
+    return "brimtol " BRIMTOL_VERSION "\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error) {
@@ -79,7 +84,11 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
             error = "bad value for " + arg + ": \"" + v + "\"";
             return std::nullopt;
         };
-        if (arg == "--headless") {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--until-end") {
             options.untilEnd = true;
@@ -188,6 +197,9 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
         }
+    }
+    if (options.help || options.version) {
+        return options;
     }
     if (options.headless && (!options.screenshotPath.empty() || !options.screenshotsAt.empty())) {
         error = "screenshots need a window; leave out --headless";

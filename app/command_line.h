@@ -10,6 +10,9 @@ namespace brimtol {
 
 // The options of the `brimtol` program.
 struct CommandLine {
+    // --help (-h) or --version: print that and run nothing.
+    bool help = false;
+    bool version = false;
     bool headless = false;
     // The boot scene, which shows the title and opens Home.
     std::string scene = "Boot";
@@ -42,5 +45,7 @@ struct CommandLine {
 // Parses argv; on a bad option returns nullopt and writes the reason to `error`.
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error);
 const char* UsageText();
+// "brimtol X.Y.Z" and a newline.
+const char* VersionText();
 
 }  // namespace brimtol

@@ -1,8 +1,12 @@
 #include "app/game_session.h"
 
-#include <chrono>
-#include <cstdio>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "app/start_error.h"
 #include "content/game_scenes.h"
 #include "content/level_table.h"
 #include "content/view_name.h"
@@ -49,6 +53,22 @@ std::uint64_t ChooseSeed(const CommandLine& options) {
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
+// The data folder, made when missing; one that cannot hold files is refused rather than
+// played with saved data that would last only until the game closes.
+std::filesystem::path UsableDataDir(const CommandLine& options) {
+    const std::filesystem::path dir = engine::ResolveDataDir(options.dataDir);
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error || !std::filesystem::is_directory(dir)) {
+        throw StartError("data folder " + dir.string() + ": cannot be made" +
+                         (error ? " (" + error.message() + ")" : ""));
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        throw StartError("data folder " + dir.string() + ": cannot be written");
+    }
+    return dir;
+}
+
 bool IsEndState(IngameState state) {
     return state == IngameState::Ingame_CompletedLevel || state == IngameState::Ingame_GameOver;
 }
@@ -59,19 +79,25 @@ GameSession::GameSession(const CommandLine& options)
     : options_(options),
       seed_(ChooseSeed(options)),
       setup_(LoadSetup(options)),
-      preferences_(engine::Preferences::Open(
-          engine::PreferencesFile(engine::ResolveDataDir(options.dataDir)))),
-      localLeaderboard_(LocalLeaderboard::StartIfUnconfigured(
-          setup_->settings, engine::ResolveDataDir(options.dataDir))),
       physics_(runtime_),
       taps_(ScriptedTaps(options)),
       audio_(std::make_unique<engine::SilentAudioOutput>()) {
-    engine::Preferences::SetCurrent(preferences_.get());
-    engine::Random::InitState(seed_);
     if (!options.tracePath.empty()) {
         trace_.open(options.tracePath);
+        if (!trace_) {
+            throw StartError("cannot write the trace file " + options.tracePath);
+        }
     }
     RegisterGameScenes(runtime_, setup_);
+    if (!runtime_.HasScene(options.scene)) {
+        throw StartError("--scene: no scene named \"" + options.scene + "\"");
+    }
+    // Saved data is touched only once every other input has been found usable.
+    const std::filesystem::path dataDir = UsableDataDir(options);
+    preferences_ = engine::Preferences::Open(engine::PreferencesFile(dataDir));
+    localLeaderboard_ = LocalLeaderboard::StartIfUnconfigured(setup_->settings, dataDir);
+    engine::Preferences::SetCurrent(preferences_.get());
+    engine::Random::InitState(seed_);
     engine::UrlOpener::SetCommand(setup_->settings.urlOpenerCommand);
     engine::EventSystem::InstallInto(runtime_);
     engine::HttpClient::Current().InstallInto(runtime_);
@@ -88,19 +114,8 @@ GameSession::~GameSession() {
     engine::Preferences::SetCurrent(nullptr);
 }
 
-bool GameSession::Begin() {
-    if (!runtime_.HasScene(options_.scene)) {
-        std::fprintf(stderr, "brimtol: no scene named \"%s\"\n%s", options_.scene.c_str(),
-                     UsageText());
-        return false;
-    }
-    if (!options_.tracePath.empty() && !trace_) {
-        std::fprintf(stderr, "brimtol: cannot write the trace file %s\n",
-                     options_.tracePath.c_str());
-        return false;
-    }
+void GameSession::Begin() {
     runtime_.LoadSceneNow(options_.scene);
-    return true;
 }
 
 void GameSession::BeforeFrame(double dt) {

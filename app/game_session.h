@@ -29,8 +29,9 @@ class IngameManager;
 // headless and the windowed games differ only in what steps the frames.
 class GameSession {
   public:
-    // Throws LevelTableError for a bad level table and SettingsError for bad deployment
-    // settings, before any saved data is touched.
+    // Throws LevelTableError for a bad level table, SettingsError for bad deployment
+    // settings and StartError for an unknown scene, a trace file that cannot be written or
+    // a data folder that cannot be used, before any saved data is touched.
     explicit GameSession(const CommandLine& options);
     ~GameSession();
     GameSession(const GameSession&) = delete;
@@ -48,9 +49,8 @@ class GameSession {
     // a device's output is given.
     void SetAudioOutput(std::unique_ptr<engine::AudioOutput> output) { audio_ = std::move(output); }
 
-    // Checks the scene name and the trace file and loads the first scene; false
-    // (with the reason on stderr) when the run cannot start.
-    bool Begin();
+    // Loads the first scene.
+    void Begin();
     // Before a frame of `dt` seconds: the pointer from --hold, --tap or the bot. With
     // none of them, the pointer is left to the platform's input.
     void BeforeFrame(double dt);

@@ -12,9 +12,7 @@ namespace brimtol {
 
 int HeadlessGame::Run() {
     GameSession session(options_);
-    if (!session.Begin()) {
-        return 2;
-    }
+    session.Begin();
     FrameStats stats(static_cast<std::size_t>(options_.frames.value_or(36000)));
     engine::Runtime& runtime = session.runtime();
     while (session.Running()) {

@@ -9,7 +9,8 @@ namespace brimtol {
 class HeadlessGame {
   public:
     explicit HeadlessGame(const CommandLine& options) : options_(options) {}
-    // Returns the process exit status. Throws LevelTableError for a bad level table.
+    // Returns the process exit status. Throws what GameSession throws
+    // for bad input.
     int Run();
 
   private:

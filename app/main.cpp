@@ -1,10 +1,10 @@
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/headless_game.h"
 #include "app/windowed_game.h"
-#include "content/level_table.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -13,12 +13,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brimtol: %s\n%s", error.c_str(), brimtol::UsageText());
         return 2;
     }
+    if (options->help || options->version) {
+        std::fputs(options->help ? brimtol::UsageText() : brimtol::VersionText(), stdout);
+        return 0;
+    }
+    // Bad input (a level table, settings, a scene, a path) ends here as one line naming
+    // the file and the key; the errors' messages never quote a value.
     try {
         if (options->headless) {
             return brimtol::HeadlessGame(*options).Run();
         }
         return brimtol::WindowedGame(*options).Run();
-    } catch (const brimtol::LevelTableError& e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "brimtol: %s\n", e.what());
         return 2;
     }

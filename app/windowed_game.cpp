@@ -7,10 +7,12 @@
 #include "app/frame_stats.h"
 #include "app/game_session.h"
 #include "app/stats_report.h"
+#include "content/scenes/pause_card_layout.h"
 #include "engine/audio/audio_output.h"
 #include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/platform/desktop/desktop_loop.h"
 #include "engine/platform/desktop/desktop_window.h"
+#include "engine/platform/pause_controller.h"
 #include "engine/render/gl/rgba_image.h"
 #include "engine/render/gl/ui_renderer.h"
 #include "engine/ui/canvas.h"
@@ -77,11 +79,25 @@ int WindowedGame::Run() {
     settings.fixedDeltaTime = options_.fixedDt ? options_.dt : 0.0;
     engine::DesktopLoop loop(*window, session.runtime(), settings);
     engine::UiRenderer ui;
-    loop.afterWorld = [&ui](glm::ivec2 framebufferSize) { ui.DrawAll(framebufferSize); };
+    loop.afterWorld = [&](glm::ivec2 framebufferSize) {
+        // Also while paused, when no frame runs: the window may have changed.
+        CoverPicture(*window);
+        ui.DrawAll(framebufferSize);
+    };
     session.SetDrawFrame([&loop] { loop.Draw(); });
-    if (!session.Begin()) {
-        return 2;
-    }
+    session.Begin();
+
+    // While paused no frame runs, so no sound is mixed either: it stops and, on resuming,
+    // plays on from where it was.
+    engine::PauseController pause;
+    engine::GameObject* pauseCard = nullptr;
+    pause.onPause = [&pauseCard] { pauseCard = BuildPauseCard(); };
+    pause.onResume = [&pauseCard] {
+        engine::GameObject::Destroy(pauseCard);
+        pauseCard = nullptr;
+    };
+    window->onPauseKey = [&pause] { pause.OnPauseKey(); };
+    loop.pause = &pause;
 
     bool screenshotFailed = false;
     loop.beforeFrame = [&](double dt) {

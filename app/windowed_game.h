@@ -10,8 +10,8 @@ class WindowedGame {
   public:
     explicit WindowedGame(const CommandLine& options) : options_(options) {}
     // Returns the process exit status: 2 when no window can be opened (with the
-    // reason on stderr) or the screenshot cannot be written. Throws LevelTableError
-    // for a bad level table.
+    // reason on stderr) or the screenshot cannot be written. Throws what
+    // GameSession throws for bad input.
     int Run();
 
   private:

@@ -146,10 +146,26 @@ std::string Position(std::string_view text, std::size_t byte) {
     return "line " + std::to_string(line + 1) + ", column " + std::to_string(column + 1);
 }
 
+// A number too large for any type stops the parse inside the value of `key` (none: outside
+// every setting). It is refused as that setting would refuse any number it cannot use.
+std::string OutOfRangeMessage(const std::string& fileName, const std::optional<std::string>& key) {
+    if (!key) {
+        return fileName + ": must be a JSON object of settings";
+    }
+    const Setting* setting = Find(*key);
+    if (setting == nullptr) {
+        return fileName + ": " + *key + ": unknown setting";
+    }
+    const bool count = std::holds_alternative<int Settings::*>(setting->field);
+    return fileName + ": " + *key + ": " + (count ? kCountProblem : "must be a string");
+}
+
 // A refused parse names the spot and the last setting read before it, never the text around
-// it, which may be an access code. Repeated keys are refused: only one of them would count.
+// it, which may be an access code (the library's own messages quote it). Repeated keys are
+// refused: only one of them would count.
 Json ParseFile(const Settings::File& file) {
     std::string lastKey;
+    std::optional<std::string> currentKey;
     std::set<std::string> seen;
     const Json::parser_callback_t observe = [&](int depth, Json::parse_event_t event,
                                                 Json& parsed) {
@@ -158,6 +174,7 @@ Json ParseFile(const Settings::File& file) {
             if (!seen.insert(key).second) {
                 Fail(file.name + ": " + key, "given twice");
             }
+            currentKey = key;
             if (Find(key) != nullptr) {
                 lastKey = std::move(key);
             }
@@ -169,6 +186,8 @@ Json ParseFile(const Settings::File& file) {
     } catch (const Json::parse_error& error) {
         throw SettingsError(file.name + ": invalid JSON at " + Position(file.text, error.byte) +
                             (lastKey.empty() ? "" : ", after " + lastKey));
+    } catch (const Json::out_of_range&) {
+        throw SettingsError(OutOfRangeMessage(file.name, currentKey));
     }
 }
 

@@ -79,6 +79,13 @@ void Input::BeginFrame() {
     s.queuedRelease = false;
 }
 
+void Input::LetGo(bool heldBefore) {
+    PointerState& s = State();
+    s.queuedPress = false;
+    s.queuedHeld = false;
+    s.queuedRelease = heldBefore;
+}
+
 void Input::Reset() {
     State() = PointerState{};
 }

@@ -22,8 +22,12 @@ class Input {
     // Queues the transition to `held` when it differs from the queued state.
     static void SetHeld(bool held);
 
-    // Called by the runtime at the start of a frame.
+    // Called by the runtime at the start of a frame, and by a pause in place of frames.
     static void BeginFrame();
+    // For a game resuming from a pause: drops what is queued, so the next frame sees the
+    // pointer let go, with a release only when `heldBefore` (the game last saw it held);
+    // the release of a press still down is then ignored too.
+    static void LetGo(bool heldBefore);
     static void Reset();
 };
 

@@ -153,6 +153,11 @@ TEST(DeploymentSettingsTest, MalformedSettingsAreRefusedNamingTheFileAndTheKey) 
         {R"({"maxUser": -2})", {}, file + ": maxUser: " + count},
         {R"({"maxUser": 3000000000})", {}, file + ": maxUser: " + count},
         {R"({"maxUser": 1, "maxUser": 2})", {}, file + ": maxUser: given twice"},
+        // Numbers beyond every type: the parser's own message would quote them.
+        {R"({"maxUser": 1e999})", {}, file + ": maxUser: " + count},
+        {R"({"caption": [-1e999]})", {}, file + ": caption: must be a string"},
+        {R"({"colour": 1e999})", {}, file + ": colour: unknown setting"},
+        {"[1e999]", {}, file + ": must be a JSON object of settings"},
         {"{\n  \"maxUser\": 20,\n", {}, file + ": invalid JSON at line 3, column 1, after maxUser"},
         {"{\"caption\": \"a\" \"maxUser\": 1}",
          {},

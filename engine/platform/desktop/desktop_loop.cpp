@@ -10,8 +10,6 @@ namespace {
 
 // How long a minimised window sleeps between looks at its events.
 constexpr double kMinimizedWaitSeconds = 0.1;
-// A swap that blocks for this share of the frame period is vsync doing the pacing.
-constexpr double kVsyncShare = 0.25;
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -20,7 +18,12 @@ double Seconds(std::chrono::steady_clock::duration d) {
 }  // namespace
 
 DesktopLoop::DesktopLoop(DesktopWindow& window, Runtime& runtime, Settings settings)
-    : window_(window), runtime_(runtime), settings_(settings) {}
+    : window_(window),
+      runtime_(runtime),
+      settings_(settings),
+      pacer_(runtime.TargetFrameRate(), {window.vsync(), window.RefreshRate()}) {
+    window_.SetSwapInterval(pacer_.SwapInterval());
+}
 
 void DesktopLoop::Run() {
     while (Step()) {
@@ -38,22 +41,26 @@ bool DesktopLoop::Step() {
         // Nothing runs; the time spent here must not reach the next frame's dt.
         KeyboardQueue::Clear();
         window_.WaitEvents(kMinimizedWaitSeconds);
-        haveLastFrame_ = false;
+        pacer_.Restart();
         return !window_.ShouldClose();
     }
-    const double dt = NextDeltaTime(start);
+    if (StepPaused(start)) {
+        return !window_.ShouldClose();
+    }
+    FollowTargetFrameRate();
+    const double realDt = pacer_.BeginFrame(Seconds(start.time_since_epoch()));
+    const double dt = settings_.fixedDeltaTime > 0.0 ? settings_.fixedDeltaTime : realDt;
     if (beforeFrame) {
         beforeFrame(dt);
     }
     runtime_.Frame(dt);
     KeyboardQueue::Clear();
     const bool keepGoing = afterFrame ? afterFrame() : true;
-    const Clock::time_point swapStart = Clock::now();
     window_.SwapBuffers();
     const Clock::time_point end = Clock::now();
     lastWorkSeconds_ = Seconds(end - start);
     ranFrame_ = true;
-    Pace(start, Seconds(end - swapStart));
+    WaitForNextFrame(end);
     return keepGoing && !window_.ShouldClose();
 }
 
@@ -65,40 +72,40 @@ void DesktopLoop::Draw() {
     }
 }
 
-double DesktopLoop::NextDeltaTime(Clock::time_point now) {
-    const int fps = runtime_.TargetFrameRate();
-    const double period = fps > 0 ? 1.0 / fps : 1.0 / 60.0;
-    double dt = settings_.fixedDeltaTime > 0.0 ? settings_.fixedDeltaTime : period;
-    if (settings_.fixedDeltaTime <= 0.0 && haveLastFrame_) {
-        dt = Seconds(now - lastFrameStart_);
+bool DesktopLoop::StepPaused(Clock::time_point start) {
+    if (pause != nullptr) {
+        pause->WhilePaused();
     }
-    if (!haveLastFrame_) {
-        deadline_ = now;
+    const bool paused = pause != nullptr && pause->IsPaused();
+    if (!paused) {
+        if (wasPaused_) {
+            pacer_.Restart();
+        }
+        wasPaused_ = false;
+        return false;
     }
-    lastFrameStart_ = now;
-    haveLastFrame_ = true;
-    return dt;
+    wasPaused_ = true;
+    KeyboardQueue::Clear();
+    pacer_.BeginFrame(Seconds(start.time_since_epoch()));
+    Draw();
+    window_.SwapBuffers();
+    WaitForNextFrame(Clock::now());
+    return true;
 }
 
-void DesktopLoop::Pace(Clock::time_point frameStart, double swapSeconds) {
-    const int fps = runtime_.TargetFrameRate();
-    if (fps <= 0) {
-        return;
+void DesktopLoop::FollowTargetFrameRate() {
+    if (runtime_.TargetFrameRate() != pacer_.TargetFrameRate()) {
+        pacer_.SetTargetFrameRate(runtime_.TargetFrameRate());
+        window_.SetSwapInterval(pacer_.SwapInterval());
     }
-    const auto period =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-    deadline_ += period;
-    const Clock::time_point now = Clock::now();
-    // Fallen a frame behind (a slow frame, a debugger): start counting afresh.
-    if (deadline_ < now - period || deadline_ < frameStart) {
-        deadline_ = now;
-        return;
+}
+
+void DesktopLoop::WaitForNextFrame(Clock::time_point presented) {
+    const double wait = pacer_.EndFrame(Seconds(presented.time_since_epoch()));
+    if (wait > 0.0) {
+        std::this_thread::sleep_until(presented + std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::duration<double>(wait)));
     }
-    if (window_.vsync() && swapSeconds > kVsyncShare * Seconds(period)) {
-        deadline_ = now;
-        return;
-    }
-    std::this_thread::sleep_until(deadline_);
 }
 
 }  // namespace engine

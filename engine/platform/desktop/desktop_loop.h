@@ -7,6 +7,8 @@
 
 #include "engine/core/runtime.h"
 #include "engine/platform/desktop/desktop_window.h"
+#include "engine/platform/frame_pacer.h"
+#include "engine/platform/pause_controller.h"
 #include "engine/render/gl/gl_renderer.h"
 
 namespace engine {
@@ -14,11 +16,13 @@ namespace engine {
 // The desktop's game loop around Runtime::Frame. Each iteration:
 //   in:    window events (pointer, keys), the real time since the last frame or a
 //          fixed step
-//   keeps: the pacing deadline and the time of the last frame
+//   keeps: the frame pacer (the pacing deadline and the start of the last frame)
 //   out:   one runtime frame whose render hook calls Draw (world, then overlay),
-//          the picture shown, then a wait for the target frame rate unless vsync
-//          already waited in the swap.
-// A minimised window runs no frames, so the game clock stands still.
+//          the picture shown, then the pacer's wait for the target frame rate,
+//          whatever the swap waited.
+// A minimised window runs no frames, so the game clock stands still; nor does a paused
+// game, which keeps drawing the picture it has (with the pause's overlay) at the target
+// rate. The first frame after either counts one period, not the time away.
 class DesktopLoop {
   public:
     struct Settings {
@@ -33,6 +37,8 @@ class DesktopLoop {
     // After each frame, before it is shown (the back buffer still holds it);
     // returning false ends the loop.
     std::function<bool()> afterFrame;
+    // The game's pause, when it has one; the caller keeps it alive.
+    PauseController* pause = nullptr;
 
     // Needs the window's context current; the renderer is made here.
     DesktopLoop(DesktopWindow& window, Runtime& runtime, Settings settings);
@@ -48,22 +54,24 @@ class DesktopLoop {
     // Seconds of the last frame's own work: events, simulation, drawing, swap,
     // without the pacing wait.
     double LastWorkSeconds() const { return lastWorkSeconds_; }
-    // Whether the last iteration ran a frame (a minimised window runs none).
+    // Whether the last iteration ran a frame (a minimised window or a pause runs none).
     bool RanFrame() const { return ranFrame_; }
 
   private:
     using Clock = std::chrono::steady_clock;
 
-    double NextDeltaTime(Clock::time_point now);
-    void Pace(Clock::time_point frameStart, double swapSeconds);
+    // Follows the runtime's target frame rate, which the game may change.
+    void FollowTargetFrameRate();
+    // One iteration of a paused game, when it is paused: true if it was.
+    bool StepPaused(Clock::time_point start);
+    void WaitForNextFrame(Clock::time_point presented);
 
     DesktopWindow& window_;
     Runtime& runtime_;
     Settings settings_;
     GlRenderer renderer_;
-    bool haveLastFrame_ = false;
-    Clock::time_point lastFrameStart_;
-    Clock::time_point deadline_;
+    FramePacer pacer_;
+    bool wasPaused_ = false;
     double lastWorkSeconds_ = 0.0;
     bool ranFrame_ = false;
 };

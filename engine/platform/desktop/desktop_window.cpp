@@ -159,6 +159,17 @@ void DesktopWindow::SwapBuffers() {
     glfwSwapBuffers(window_);
 }
 
+void DesktopWindow::SetSwapInterval(int interval) {
+    glfwSwapInterval(vsync_ ? interval : 0);
+}
+
+int DesktopWindow::RefreshRate() const {
+    GLFWmonitor* monitor = glfwGetWindowMonitor(window_);
+    monitor = monitor != nullptr ? monitor : glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
+    return mode != nullptr ? mode->refreshRate : 0;
+}
+
 bool DesktopWindow::ShouldClose() const {
     return glfwWindowShouldClose(window_) == GLFW_TRUE;
 }
@@ -219,6 +230,9 @@ void DesktopWindow::InstallCallbacks() {
             dynamic_cast<InputField*>(EventSystem::Current().currentSelected()) != nullptr;
         if (key == GLFW_KEY_SPACE && action != GLFW_REPEAT && (!typing || self.spaceHolds_)) {
             self.SetPointerHolder(self.spaceHolds_, action == GLFW_PRESS);
+        } else if ((key == GLFW_KEY_ESCAPE || (key == GLFW_KEY_P && !typing)) &&
+                   action == GLFW_PRESS && self.onPauseKey) {
+            self.onPauseKey();
         } else if (key == GLFW_KEY_BACKSPACE && action != GLFW_RELEASE) {
             KeyboardQueue::QueueBackspace();
         } else if (key == GLFW_KEY_V && action == GLFW_PRESS && (mods & GLFW_MOD_CONTROL) != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,8 @@ struct WindowDesc {
     int width = 0;
     int height = 0;
     bool fullscreen = false;
-    // Swap interval 1 where the driver offers it.
+    // Swaps wait for the display's refresh where the driver offers it (interval 1 until
+    // SetSwapInterval).
     bool vsync = true;
     bool visible = true;
     std::string title = "Brimtol";
@@ -32,10 +34,14 @@ struct WindowError {
 // GLX on X11). Its events feed the engine: the left mouse button, the first touch
 // (which X11 delivers as the mouse) and the space bar are the primary pointer of
 // Input, in window pixels from the top left; typed text, backspace and Ctrl+V go to
-// KeyboardQueue. One window exists at a time.
+// KeyboardQueue; Escape and P (unless a text field is being typed into) call
+// onPauseKey. One window exists at a time.
 class DesktopWindow {
   public:
     static constexpr glm::ivec2 kDefaultSize{540, 960};
+
+    // Escape or P was pressed.
+    std::function<void()> onPauseKey;
 
     // nullptr and the reason in `error` when it cannot be opened.
     static std::unique_ptr<DesktopWindow> Open(const WindowDesc& desc, WindowError& error);
@@ -54,6 +60,11 @@ class DesktopWindow {
     // Sleeps until an event arrives or `seconds` have passed.
     void WaitEvents(double seconds);
     void SwapBuffers();
+    // Refreshes each swap waits for (0: none); a window opened without vsync keeps 0.
+    void SetSwapInterval(int interval);
+    // The refresh rate of the window's monitor (the primary one for a window that is not
+    // full screen), 0 when unknown.
+    int RefreshRate() const;
 
     bool ShouldClose() const;
     void RequestClose();
