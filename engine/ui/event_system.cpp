@@ -176,7 +176,8 @@ void EventSystem::DeliverKeys() {
 }
 
 void EventSystem::Deliver(InputField* field, KeyKind kind, std::string_view utf8) {
-    if (field == nullptr) {
+    // Checked per event: Enter may run handlers that hide the field.
+    if (field == nullptr || !field->IsInteractable()) {
         return;
     }
     switch (kind) {
@@ -188,6 +189,21 @@ void EventSystem::Deliver(InputField* field, KeyKind kind, std::string_view utf8
             break;
         case KeyKind::Paste:
             field->OnPaste(utf8);
+            break;
+        case KeyKind::Submit:
+            field->OnSubmit();
+            break;
+        case KeyKind::CaretLeft:
+            field->MoveCaret(InputField::CaretMove::Left);
+            break;
+        case KeyKind::CaretRight:
+            field->MoveCaret(InputField::CaretMove::Right);
+            break;
+        case KeyKind::CaretHome:
+            field->MoveCaret(InputField::CaretMove::Home);
+            break;
+        case KeyKind::CaretEnd:
+            field->MoveCaret(InputField::CaretMove::End);
             break;
     }
 }

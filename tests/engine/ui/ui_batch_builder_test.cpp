@@ -96,6 +96,15 @@ TEST(UiBatchBuilderTest, TheFocusedFieldShowsABlinkingCaretAfterItsText) {
                 1.0f);
     builder.Build(*scene.canvas, 0.5f, 0.75);
     EXPECT_EQ(builder.QuadCount(), unfocused) << "the caret's off phase";
+
+    // Moved back a character, it stands before the last one.
+    ui.field->MoveCaret(InputField::CaretMove::Left);
+    builder.Build(*scene.canvas, 0.5f, 0.25);
+    const UiVertex moved =
+        builder.Vertices()[static_cast<std::size_t>(builder.Batches()[0].quadCount - 1) * 4];
+    EXPECT_NEAR(moved.position.x, text.min.x + ui.field->textComponent->Layout().CaretPosition(2).x,
+                1.0f);
+    EXPECT_LT(moved.position.x, caret.position.x - 10.0f);
 }
 
 TEST(UiBatchBuilderTest, AClippedTextDrawsNothingOutsideItsRectangle) {
