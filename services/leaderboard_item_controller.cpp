@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/ui/color_contrast.h"
 
 namespace brimtol {
 
@@ -32,6 +33,9 @@ void LeaderboardItemController::OnSetup(int indexRank, const PlayerLeaderboardDa
     if (RankColor(indexRank, color)) {
         usernameTxt->SetColor(color);
         levelTxt->SetColor(color);
+        if (plateImg != nullptr) {
+            plateImg->SetColor(engine::ContrastingShade(color, kPlateShade));
+        }
     }
 }
 

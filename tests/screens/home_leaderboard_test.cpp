@@ -191,6 +191,9 @@ TEST_F(HomeLeaderboardTest, ATapOnAButtonInTheListClicksItButADragFromItDoesNot)
     EXPECT_EQ(clicks, 1);
     EXPECT_FLOAT_EQ(Offset(), 200.0f);
     EXPECT_EQ(shadeClicks, 0);
+    // The card's own buttons still answer a tap.
+    world.Tap(Find<engine::RectTransform>(board->transform(), "Close"));
+    EXPECT_FALSE(board->gameObject().activeSelf());
 }
 
 }  // namespace
