@@ -9,6 +9,9 @@ namespace brimtol {
 
 namespace {
 
+// How far a ranked row's backing moves from its rank colour to black or white.
+constexpr float kPlateShade = 0.75f;
+
 // The top five ranks wear fixed colours; other ranks keep the row's own.
 bool RankColor(int rank, engine::Color& color) {
     static constexpr engine::Color kColors[] = {

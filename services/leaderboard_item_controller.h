@@ -10,9 +10,6 @@ namespace brimtol {
 // One row of the leaderboard: rank and name, and level, coloured by rank.
 class LeaderboardItemController : public engine::Component {
   public:
-    // How far a ranked row's backing moves from its rank colour to black or white.
-    static constexpr float kPlateShade = 0.75f;
-
     engine::Text* usernameTxt = nullptr;
     engine::Text* levelTxt = nullptr;
     // The row's backing, if it has one. The top ranks' colours range from dark blue to

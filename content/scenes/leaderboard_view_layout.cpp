@@ -47,6 +47,8 @@ constexpr float kNameSize = 44.0f;
 constexpr float kNameFloor = 26.0f;
 constexpr float kLevelSize = 40.0f;
 constexpr float kLevelFloor = 16.0f;
+static_assert(kTextInset + kNameWidth < kCardWidth - 2.0f * kInset - kTextInset - kLevelWidth,
+              "a row's name and level boxes leave a gap between them");
 
 engine::Text* FittedText(const char* name, engine::Transform* parent, const UiPlace& place,
                          float size, float floor, TextAnchor alignment, engine::Color color) {

@@ -23,7 +23,7 @@ class Selectable;
 // Selectable under the pointer (the nearest one on or above the topmost hit
 // graphic), or clears the selection when there is none; a release over the element
 // the press began on clicks it. A press anywhere in a ScrollRect's viewport drags
-// its rows once the pointer has moved dragThreshold up or down; from then on the
+// its rows once the pointer has moved kDragThreshold up or down; from then on the
 // press clicks nothing. Wheel steps scroll the list under the pointer. Keyboard
 // input goes to the selected InputField.
 class EventSystem {

@@ -57,10 +57,8 @@ class TextLayout {
     float LineHeight() const { return lineHeight_; }
     // The size the glyphs were laid out at (below the asked size after a best fit).
     float FontSize() const { return fontSize_; }
-    // The block of lines: the widest line's width, and the height from the first line's
-    // ascent to the last line's descent.
-    glm::vec2 Extent() const { return extent_; }
-    // Whether the block lies within a box of `boxSize`.
+    // Whether the block of lines (the widest line's width, the height from the first
+    // line's ascent to the last line's descent) lies within a box of `boxSize`.
     bool Fits(glm::vec2 boxSize) const;
     // Where a caret after the last character stands, on the last line's baseline.
     glm::vec2 CaretPosition() const;
