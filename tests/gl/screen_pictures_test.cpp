@@ -15,9 +15,9 @@
 #include "engine/render/gl/rgba_image.h"
 #include "engine/render/gl/ui_renderer.h"
 #include "engine/ui/canvas.h"
-#include "tests/gl/gl_test_support.h"
 #include "screens/playing_view_controller.h"
 #include "services/leaderboard_item_controller.h"
+#include "tests/gl/gl_test_support.h"
 #include "tests/services/layout_probe.h"
 
 namespace brimtol::test {
