@@ -3,10 +3,14 @@
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/ui/color_contrast.h"
 
 namespace brimtol {
 
 namespace {
+
+// How far a ranked row's backing moves from its rank colour to black or white.
+constexpr float kPlateShade = 0.75f;
 
 // The top five ranks wear fixed colours; other ranks keep the row's own.
 bool RankColor(int rank, engine::Color& color) {
@@ -32,6 +36,9 @@ void LeaderboardItemController::OnSetup(int indexRank, const PlayerLeaderboardDa
     if (RankColor(indexRank, color)) {
         usernameTxt->SetColor(color);
         levelTxt->SetColor(color);
+        if (plateImg != nullptr) {
+            plateImg->SetColor(engine::ContrastingShade(color, kPlateShade));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "services/player_leaderboard_data.h"
 
@@ -11,6 +12,10 @@ class LeaderboardItemController : public engine::Component {
   public:
     engine::Text* usernameTxt = nullptr;
     engine::Text* levelTxt = nullptr;
+    // The row's backing, if it has one. The top ranks' colours range from dark blue to
+    // light yellow, so no one backing suits them all: a ranked row's backing is its
+    // colour shaded towards whichever of black and white it reads on.
+    engine::Image* plateImg = nullptr;
 
     void OnSetup(int indexRank, const PlayerLeaderboardData& data);
 };

@@ -152,17 +152,12 @@ void LeaderboardViewController::BoardHandler(std::vector<PlayerLeaderboardData> 
 
 engine::Routine LeaderboardViewController::CRCreatingLeaderboardItems(
     std::vector<PlayerLeaderboardData> data, int maxItem) {
-    contentTrans->SetSizeDelta(
-        {contentTrans->sizeDelta().x, rowHeight * static_cast<float>(maxItem)});
     for (int i = 0; i < maxItem; ++i) {
         LeaderboardItemController* row = GetLeaderboardItemControl();
         row->transform().SetParent(&contentTrans->transform(), true);
         row->gameObject().SetActive(true);
         const PlayerLeaderboardData& entry = data[static_cast<std::size_t>(i)];
         row->OnSetup(i + 1, entry);
-        if (auto* rect = row->gameObject().GetComponent<engine::RectTransform>()) {
-            rect->SetAnchoredPosition({0.0f, -rowHeight * (static_cast<float>(i) + 0.5f)});
-        }
         if (entry.Name() == SavedName()) {
             localUsernameTxt->SetText(std::to_string(i + 1) + ". " + entry.Name());
             localLevelTxt->SetText("Level: " + std::to_string(entry.Level()));

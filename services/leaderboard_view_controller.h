@@ -28,10 +28,9 @@ class LeaderboardViewController : public engine::Component {
     engine::Text* localUsernameTxt = nullptr;
     engine::Text* localLevelTxt = nullptr;
     engine::RectTransform* contentTrans = nullptr;
-    // The row template; rows are cloned from it and pooled.
+    // The row template; rows are cloned from it and pooled. The content lays its
+    // rows out.
     engine::Prefab leaderboardItemControlPrefab;
-    // Height of a row in canvas units, for laying rows out down the content.
-    float rowHeight = 120.0f;
 
     void OnShow();
     void ConfirmBtn();

@@ -14,6 +14,9 @@ using engine::Icon;
 constexpr glm::vec2 kTop{0.5f, 1.0f};
 constexpr glm::vec2 kCentre{0.5f, 0.5f};
 constexpr glm::vec2 kLevelDisc{116.0f, 116.0f};
+// The box a level number shrinks to fit: its corners stay inside the disc, so every level
+// up to 2147483647 (and the next one) shows whole on its badge.
+constexpr glm::vec2 kLevelNumberBox{92.0f, 64.0f};
 
 engine::RectTransform* StretchedView(const char* name, engine::Transform* parent) {
     return MakeRect(name, parent, UiPlace::Stretch());
@@ -24,8 +27,11 @@ engine::Text* LevelDisc(const char* name, engine::Transform* bar, glm::vec2 anch
                         engine::Color face) {
     engine::Image* disc =
         MakeImage(name, bar, UiPlace::At(anchor, {}, kLevelDisc), face, 0.5f * kLevelDisc.x);
-    return MakeText("Number", &disc->transform(), UiPlace::Stretch(), "1", 54.0f,
-                    UiPalette::kPaper);
+    engine::Text* number =
+        MakeText("Number", &disc->transform(), UiPlace::At(kCentre, {}, kLevelNumberBox), "1",
+                 54.0f, UiPalette::kPaper);
+    number->bestFit = true;
+    return number;
 }
 
 PlayingViewController* BuildHud(engine::Transform* parent) {

@@ -1,5 +1,7 @@
 #include "engine/input/keyboard.h"
 
+#include <cassert>
+
 namespace engine {
 
 void KeyboardQueue::QueueText(std::string_view utf8) {
@@ -16,6 +18,12 @@ void KeyboardQueue::QueuePaste(std::string_view utf8) {
     if (!utf8.empty()) {
         Push(KeyboardEvent::Kind::Paste, utf8);
     }
+}
+
+void KeyboardQueue::QueueKey(KeyboardEvent::Kind kind) {
+    assert(kind != KeyboardEvent::Kind::Text && kind != KeyboardEvent::Kind::Paste &&
+           "text and pastes carry their text");
+    Push(kind, {});
 }
 
 void KeyboardQueue::Clear() {

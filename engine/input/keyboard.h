@@ -7,10 +7,11 @@
 
 namespace engine {
 
-// One piece of keyboard input for text fields: typed text (UTF-8), a backspace, or
-// text pasted from the clipboard.
+// One piece of keyboard input for text fields: typed text (UTF-8), a backspace, text
+// pasted from the clipboard, Enter, or a key that moves the caret (one character left
+// or right, to the start or the end).
 struct KeyboardEvent {
-    enum class Kind { Text, Backspace, Paste };
+    enum class Kind { Text, Backspace, Paste, Submit, CaretLeft, CaretRight, CaretHome, CaretEnd };
     Kind kind = Kind::Text;
     std::string text = {};
 };
@@ -26,6 +27,8 @@ class KeyboardQueue {
     static void QueueText(std::string_view utf8);
     static void QueueBackspace();
     static void QueuePaste(std::string_view utf8);
+    // A key that carries no text: Backspace, Submit or a caret move.
+    static void QueueKey(KeyboardEvent::Kind kind);
     // Calls `handle(const KeyboardEvent&)` for each waiting event, oldest first, then
     // empties the queue.
     template <class F>

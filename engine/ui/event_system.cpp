@@ -1,5 +1,6 @@
 #include "engine/ui/event_system.h"
 
+#include <cmath>
 #include <utility>
 
 #include "engine/core/game_object.h"
@@ -82,22 +83,34 @@ void EventSystem::ProcessPointer() {
 }
 
 void EventSystem::Press(glm::vec2 point) {
-    const Graphic* hit = HitGraphic(point);
-    Selectable* target = InteractableFor(hit);
+    const UiDrawList::Hit hit = HitAt(point);
+    Selectable* target = InteractableFor(hit.graphic);
     SetSelected(target);
     pressed_ = target;
     if (target != nullptr) {
         target->OnPointerDown();
     }
-    dragged_ = hit != nullptr ? hit->gameObject().GetComponentInParent<ScrollRect>() : nullptr;
+    dragged_ = hit.scroll;
+    dragging_ = false;
     lastPoint_ = point;
 }
 
 void EventSystem::Track(glm::vec2 point) {
-    if (ScrollRect* scroll = dragged_.Get(); scroll != nullptr && point.y != lastPoint_.y) {
-        scroll->OnDrag(point.y - lastPoint_.y);
+    ScrollRect* scroll = dragged_.Get();
+    if (scroll != nullptr && !dragging_ && std::abs(point.y - lastPoint_.y) > kDragThreshold) {
+        // A drag, not a tap: the press lets go of what it was on, without a click.
+        dragging_ = true;
+        if (Selectable* pressed = pressed_.Get()) {
+            pressed_ = nullptr;
+            pressed->OnPointerUp();
+        }
     }
-    lastPoint_ = point;
+    if (dragging_) {
+        if (scroll != nullptr && point.y != lastPoint_.y) {
+            scroll->OnDrag(point.y - lastPoint_.y);
+        }
+        lastPoint_ = point;
+    }
     if (Selectable* pressed = pressed_.Get()) {
         pressed->OnPointerInside(Hit(point) == pressed);
     }
@@ -107,6 +120,7 @@ void EventSystem::Release(glm::vec2 point) {
     Selectable* pressed = pressed_.Get();
     pressed_ = nullptr;
     dragged_ = nullptr;
+    dragging_ = false;
     if (pressed == nullptr) {
         return;
     }
@@ -118,9 +132,7 @@ void EventSystem::Release(glm::vec2 point) {
 }
 
 void EventSystem::Scroll(glm::vec2 point) {
-    const Graphic* hit = HitGraphic(point);
-    if (ScrollRect* scroll =
-            hit != nullptr ? hit->gameObject().GetComponentInParent<ScrollRect>() : nullptr) {
+    if (ScrollRect* scroll = HitScroll(point)) {
         scroll->OnScroll(scrollSteps_);
     }
 }
@@ -164,7 +176,8 @@ void EventSystem::DeliverKeys() {
 }
 
 void EventSystem::Deliver(InputField* field, KeyKind kind, std::string_view utf8) {
-    if (field == nullptr) {
+    // Checked per event: Enter may run handlers that hide the field.
+    if (field == nullptr || !field->IsInteractable()) {
         return;
     }
     switch (kind) {
@@ -177,28 +190,53 @@ void EventSystem::Deliver(InputField* field, KeyKind kind, std::string_view utf8
         case KeyKind::Paste:
             field->OnPaste(utf8);
             break;
+        case KeyKind::Submit:
+            field->OnSubmit();
+            break;
+        case KeyKind::CaretLeft:
+            field->MoveCaret(InputField::CaretMove::Left);
+            break;
+        case KeyKind::CaretRight:
+            field->MoveCaret(InputField::CaretMove::Right);
+            break;
+        case KeyKind::CaretHome:
+            field->MoveCaret(InputField::CaretMove::Home);
+            break;
+        case KeyKind::CaretEnd:
+            field->MoveCaret(InputField::CaretMove::End);
+            break;
     }
 }
 
 Selectable* EventSystem::Hit(glm::vec2 canvasPoint) const {
-    return InteractableFor(HitGraphic(canvasPoint));
+    return InteractableFor(HitAt(canvasPoint).graphic);
 }
 
 Graphic* EventSystem::HitGraphic(glm::vec2 canvasPoint) const {
+    return HitAt(canvasPoint).graphic;
+}
+
+ScrollRect* EventSystem::HitScroll(glm::vec2 canvasPoint) const {
+    return HitAt(canvasPoint).scroll;
+}
+
+UiDrawList::Hit EventSystem::HitAt(glm::vec2 canvasPoint) const {
     const auto& canvases = Canvas::ActiveCanvases();
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         drawList_.Collect(**it);
-        if (Graphic* hit = drawList_.TopmostHit(canvasPoint)) {
+        const UiDrawList::Hit hit = drawList_.TopmostHit(canvasPoint);
+        if (hit.graphic != nullptr || hit.scroll != nullptr) {
             return hit;
         }
     }
-    return nullptr;
+    return {};
 }
 
 void EventSystem::Reset() {
     selected_ = nullptr;
     pressed_ = nullptr;
     dragged_ = nullptr;
+    dragging_ = false;
     keys_.clear();
     keyText_.clear();
     scrollSteps_ = 0.0f;

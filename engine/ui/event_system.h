@@ -22,11 +22,16 @@ class Selectable;
 // Routes the pointer and the keyboard to the UI. A press selects the interactable
 // Selectable under the pointer (the nearest one on or above the topmost hit
 // graphic), or clears the selection when there is none; a release over the element
-// the press began on clicks it. A press on a ScrollRect's rows drags them, and wheel
-// steps scroll the list under the pointer. Keyboard input goes to the selected
-// InputField.
+// the press began on clicks it. A press anywhere in a ScrollRect's viewport drags
+// its rows once the pointer has moved kDragThreshold up or down; from then on the
+// press clicks nothing. Wheel steps scroll the list under the pointer. Keyboard
+// input goes to the selected InputField.
 class EventSystem {
   public:
+    // Canvas units a press in a list moves vertically before it becomes a drag; a
+    // shakier tap still clicks.
+    static constexpr float kDragThreshold = 16.0f;
+
     // One per runtime.
     static EventSystem& Current();
     // Chains ProcessPointer into the runtime's afterInput hook (after any hook
@@ -52,8 +57,11 @@ class EventSystem {
     // The interactable Selectable that would take a press at this canvas point, or
     // nullptr (nothing there, or a graphic that is no part of one on top).
     Selectable* Hit(glm::vec2 canvasPoint) const;
-    // The topmost raycast target at this canvas point over every active canvas.
+    // The topmost raycast-target graphic at this canvas point over every active
+    // canvas; nullptr when nothing, or a list's bare viewport, is on top.
     Graphic* HitGraphic(glm::vec2 canvasPoint) const;
+    // The list a press or wheel step at this canvas point would scroll, or nullptr.
+    ScrollRect* HitScroll(glm::vec2 canvasPoint) const;
 
     // Forgets the selection, the press and queued events.
     void Reset();
@@ -67,6 +75,7 @@ class EventSystem {
     };
 
     EventSystem();
+    UiDrawList::Hit HitAt(glm::vec2 canvasPoint) const;
     void Press(glm::vec2 point);
     void Track(glm::vec2 point);
     void Release(glm::vec2 point);
@@ -77,7 +86,10 @@ class EventSystem {
 
     Ref<Selectable> selected_;
     Ref<Selectable> pressed_;
+    // The list under the press, and whether the press has become its drag.
     Ref<ScrollRect> dragged_;
+    bool dragging_ = false;
+    // Where the press began until it drags, then where the drag was last seen.
     glm::vec2 lastPoint_{0.0f};
     std::vector<KeyEvent> keys_;
     std::string keyText_;

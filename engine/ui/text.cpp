@@ -14,7 +14,7 @@ void Text::SetText(std::string_view text) {
 }
 
 std::uint64_t Text::Version() const {
-    const Snapshot now{fontSize, alignment, wrap, lineSpacing};
+    const Snapshot now{fontSize, alignment, wrap, lineSpacing, bestFit, minFontSize};
     if (!(now == seen_)) {
         seen_ = now;
         ++version_;
@@ -31,6 +31,8 @@ const TextLayout& Text::LayoutFor(glm::vec2 boxSize) const {
         settings.wrap = wrap;
         settings.boxSize = boxSize;
         settings.lineSpacing = lineSpacing;
+        settings.bestFit = bestFit;
+        settings.minFontSize = minFontSize;
         layout_.Build(FontAtlas::Default(), text_, settings);
         layoutVersion_ = version;
         layoutBox_ = boxSize;

@@ -13,8 +13,8 @@
 namespace engine {
 
 // A UTF-8 text drawn in the UI font inside its rectangle, in its colour. Characters
-// the font lacks show as the replacement glyph. Text does not clip: what does not
-// fit runs past the rectangle.
+// the font lacks show as the replacement glyph. What does not fit runs past the
+// rectangle unless the text shrinks to fit (bestFit) or is clipped to it.
 class Text : public Graphic {
   public:
     // Canvas units: the height of the em at an element scale of 1.
@@ -24,13 +24,20 @@ class Text : public Graphic {
     bool wrap = false;
     // A multiple of the font's line height.
     float lineSpacing = 1.0f;
+    // Shrink the font, from fontSize down to minFontSize at most, until the text fits
+    // the rectangle; measured when the text or the rectangle changes, never per frame.
+    bool bestFit = false;
+    float minFontSize = 0.0f;
+    // Glyphs, or the parts of them, outside the rectangle are not drawn.
+    bool clipToRect = false;
 
     const std::string& text() const { return text_; }
     // Setting the text it already has changes nothing and allocates nothing.
     void SetText(std::string_view text);
 
-    // Bumps whenever the text, font size, alignment, wrapping or line spacing has
-    // changed since it was last read, so caches keyed by it stay valid otherwise.
+    // Bumps whenever the text or a setting of its layout (size, alignment, wrapping,
+    // line spacing, best fit) has changed since it was last read, so caches keyed by it
+    // stay valid otherwise.
     std::uint64_t Version() const;
 
     // The layout in a box of `boxSize` (the rectangle's own size), rebuilt only when
@@ -45,6 +52,8 @@ class Text : public Graphic {
         TextAnchor alignment = TextAnchor::MiddleCenter;
         bool wrap = false;
         float lineSpacing = 0.0f;
+        bool bestFit = false;
+        float minFontSize = 0.0f;
 
         bool operator==(const Snapshot&) const = default;
     };

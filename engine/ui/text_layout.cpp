@@ -1,5 +1,7 @@
 #include "engine/ui/text_layout.h"
 
+#include <algorithm>
+
 #include "engine/ui/font_atlas.h"
 #include "engine/ui/utf8.h"
 
@@ -10,6 +12,9 @@ namespace {
 // A line may run this far past the box before it wraps, so a text measured to fit
 // exactly is not broken by rounding.
 constexpr float kWrapTolerance = 1e-3f;
+// Halvings of the size range when a wrapped text is fitted: a size within 1/4096 of
+// the range below the largest that fits.
+constexpr int kFitSteps = 12;
 
 int Column(TextAnchor anchor) {
     return static_cast<int>(anchor) % 3;
@@ -22,11 +27,47 @@ int Row(TextAnchor anchor) {
 }  // namespace
 
 void TextLayout::Build(const FontAtlas& font, std::string_view utf8, const Settings& settings) {
+    BuildAt(font, utf8, settings, settings.fontSize);
+    if (settings.bestFit && !Fits(settings.boxSize)) {
+        BuildAt(font, utf8, settings, BestFitSize(font, utf8, settings));
+    }
+}
+
+bool TextLayout::Fits(glm::vec2 boxSize) const {
+    return extent_.x <= boxSize.x + kWrapTolerance && extent_.y <= boxSize.y + kWrapTolerance;
+}
+
+float TextLayout::BestFitSize(const FontAtlas& font, std::string_view utf8,
+                              const Settings& settings) {
+    const float floor = std::max(0.0f, std::min(settings.minFontSize, settings.fontSize));
+    if (!settings.wrap) {
+        // One line per '\n' at any size, and every measure grows in proportion to the size.
+        const glm::vec2 room =
+            glm::max(settings.boxSize, glm::vec2(0.0f)) / glm::max(extent_, glm::vec2(1e-6f));
+        return std::max(floor, fontSize_ * std::min(room.x, room.y));
+    }
+    // Wrapping breaks lines differently at each size: halve the range instead.
+    float fitting = floor;
+    float tooLarge = settings.fontSize;
+    for (int step = 0; step < kFitSteps; ++step) {
+        const float size = 0.5f * (fitting + tooLarge);
+        BuildAt(font, utf8, settings, size);
+        if (Fits(settings.boxSize)) {
+            fitting = size;
+        } else {
+            tooLarge = size;
+        }
+    }
+    return fitting;
+}
+
+void TextLayout::BuildAt(const FontAtlas& font, std::string_view utf8, const Settings& settings,
+                         float fontSize) {
     glyphs_.clear();
     lines_.clear();
     lineStart_ = 0;
     penX_ = 0.0f;
-    fontSize_ = settings.fontSize;
+    fontSize_ = fontSize;
     spaceGlyph_ = font.GlyphFor(U' ');
     int previous = -1;
     int lastSpace = -1;
@@ -112,6 +153,10 @@ void TextLayout::Align(const FontAtlas& font, const Settings& settings) {
     lineHeight_ = (ascent - descent + font.LineGap() * fontSize_) * settings.lineSpacing;
     const float between = lineHeight_ * static_cast<float>(lines_.size() - 1);
     const float blockHeight = between + ascent - descent;
+    extent_ = {0.0f, blockHeight};
+    for (const Line& line : lines_) {
+        extent_.x = std::max(extent_.x, line.width);
+    }
     float baseline = 0.0f;
     switch (Row(settings.alignment)) {
         case 0:
@@ -153,6 +198,13 @@ void TextLayout::Compact() {
 glm::vec2 TextLayout::CaretPosition() const {
     const Line& last = lines_.back();
     return {last.left + last.end, last.baseline};
+}
+
+glm::vec2 TextLayout::CaretPosition(int index) const {
+    if (index >= static_cast<int>(glyphs_.size())) {
+        return CaretPosition();
+    }
+    return glyphs_[static_cast<std::size_t>(std::max(index, 0))].pen;
 }
 
 }  // namespace engine

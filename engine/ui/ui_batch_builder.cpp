@@ -60,12 +60,13 @@ void UiBatchBuilder::Build(const Canvas& canvas, float pixelsPerUnit, double tim
     const auto* focused = dynamic_cast<const InputField*>(EventSystem::Current().currentSelected());
     const Text* caretText =
         focused != nullptr && focused->IsInteractable() ? focused->textComponent : nullptr;
+    const int caret = caretText != nullptr ? focused->caretPosition() : -1;
     drawList_.Collect(canvas);
     for (const UiDrawList::Entry& entry : drawList_.Entries()) {
         if (const auto* image = dynamic_cast<const Image*>(entry.graphic)) {
             AddImage(entry, *image);
         } else if (const auto* text = dynamic_cast<const Text*>(entry.graphic)) {
-            AddText(entry, *text, text == caretText);
+            AddText(entry, *text, text == caretText ? caret : -1);
         }
     }
     GatherByBatch();
@@ -105,11 +106,16 @@ void UiBatchBuilder::AddImage(const UiDrawList::Entry& entry, const Image& image
     AddQuad(AtlasTexture(), quad, entry);
 }
 
-void UiBatchBuilder::AddText(const UiDrawList::Entry& entry, const Text& text, bool withCaret) {
+void UiBatchBuilder::AddText(const UiDrawList::Entry& listed, const Text& text, int caret) {
     const Color color = text.DrawColor();
-    const glm::vec2 scale = entry.scale;
+    const glm::vec2 scale = listed.scale;
     if (color.a <= 0.0f || scale.x <= 0.0f || scale.y <= 0.0f) {
         return;
+    }
+    UiDrawList::Entry entry = listed;
+    if (text.clipToRect) {
+        entry.clip = entry.clipped ? entry.clip.Intersect(entry.rect) : entry.rect;
+        entry.clipped = true;
     }
     const TextLayout& layout = text.LayoutFor(entry.rect.size / scale);
     const FontAtlas& font = FontAtlas::Default();
@@ -130,12 +136,12 @@ void UiBatchBuilder::AddText(const UiDrawList::Entry& entry, const Text& text, b
         quad.uvAtMax = {baked.uvMax.x, baked.uvMin.y};
         AddQuad(AtlasTexture(), quad, entry);
     }
-    if (withCaret && caretVisible_) {
-        const glm::vec2 caret = origin + scale * layout.CaretPosition();
+    if (caret >= 0 && caretVisible_) {
+        const glm::vec2 at = origin + scale * layout.CaretPosition(caret);
         const float width =
             std::max(kCaretMinPixels / pixelsPerUnit_, kCaretWidth * fontSize * scale.x);
-        quad.min = {caret.x, caret.y + font.Descent() * fontSize * scale.y};
-        quad.max = {caret.x + width, caret.y + font.Ascent() * fontSize * scale.y};
+        quad.min = {at.x, at.y + font.Descent() * fontSize * scale.y};
+        quad.max = {at.x + width, at.y + font.Ascent() * fontSize * scale.y};
         quad.uvAtMin = font.WhiteUv();
         quad.uvAtMax = quad.uvAtMin;
         AddQuad(AtlasTexture(), quad, entry);

@@ -65,7 +65,8 @@ class UiBatchBuilder {
     };
 
     void AddImage(const UiDrawList::Entry& entry, const Image& image);
-    void AddText(const UiDrawList::Entry& entry, const Text& text, bool withCaret);
+    // `caret`: the code point the focused field's caret stands before, or -1 for none.
+    void AddText(const UiDrawList::Entry& listed, const Text& text, int caret);
     void AddQuad(const std::shared_ptr<const Sprite>& sprite, Quad quad,
                  const UiDrawList::Entry& entry);
     int BatchFor(const std::shared_ptr<const Sprite>& sprite, const RectTransform::Rect& area);

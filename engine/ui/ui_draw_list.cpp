@@ -27,44 +27,61 @@ void UiDrawList::Visit(const Transform& node, const RectTransform::Rect& clip, b
         return;
     }
     const auto* rect = object.GetComponent<RectTransform>();
+    if (rect == nullptr) {
+        for (int i = 0; i < node.ChildCount(); ++i) {
+            Visit(*node.GetChild(i), clip, clipped);
+        }
+        return;
+    }
     for (const auto& component : object.Components()) {
         auto* graphic = dynamic_cast<Graphic*>(component.get());
-        if (graphic == nullptr || graphic->IsDestroyed() || rect == nullptr) {
-            continue;
+        if (graphic != nullptr && !graphic->IsDestroyed()) {
+            Add(graphic, nullptr, *rect, clip, clipped);
         }
-        Entry entry;
-        entry.graphic = graphic;
-        entry.rect = rect->CanvasRect();
-        entry.scale = glm::abs(rect->CanvasScale());
-        entry.clip = clip;
-        entry.clipped = clipped;
-        entry.sortingOrder = graphic->sortingOrder;
-        entry.sequence = static_cast<int>(entries_.size());
-        entries_.push_back(entry);
     }
     RectTransform::Rect childClip = clip;
     bool childClipped = clipped;
-    if (const auto* scroll = object.GetComponent<ScrollRect>();
-        scroll != nullptr && scroll->clipContent && rect != nullptr) {
-        childClip = clipped ? clip.Intersect(rect->CanvasRect()) : rect->CanvasRect();
-        childClipped = true;
+    if (auto* scroll = object.GetComponent<ScrollRect>()) {
+        Add(nullptr, scroll, *rect, clip, clipped);
+        if (scroll->clipContent) {
+            childClip = clipped ? clip.Intersect(rect->CanvasRect()) : rect->CanvasRect();
+            childClipped = true;
+        }
     }
     for (int i = 0; i < node.ChildCount(); ++i) {
         Visit(*node.GetChild(i), childClip, childClipped);
     }
 }
 
-Graphic* UiDrawList::TopmostHit(glm::vec2 canvasPoint) const {
+void UiDrawList::Add(Graphic* graphic, ScrollRect* viewport, const RectTransform& rect,
+                     const RectTransform::Rect& clip, bool clipped) {
+    Entry entry;
+    entry.graphic = graphic;
+    entry.viewport = viewport;
+    entry.rect = rect.CanvasRect();
+    entry.scale = glm::abs(rect.CanvasScale());
+    entry.clip = clip;
+    entry.clipped = clipped;
+    entry.sortingOrder = graphic != nullptr ? graphic->sortingOrder : 0;
+    entry.sequence = static_cast<int>(entries_.size());
+    entries_.push_back(entry);
+}
+
+UiDrawList::Hit UiDrawList::TopmostHit(glm::vec2 canvasPoint) const {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        if (!it->graphic->raycastTarget || !it->rect.Contains(canvasPoint)) {
+        const bool target = it->viewport != nullptr || it->graphic->raycastTarget;
+        if (!target || !it->rect.Contains(canvasPoint)) {
             continue;
         }
         if (it->clipped && !it->clip.Contains(canvasPoint)) {
             continue;
         }
-        return it->graphic;
+        if (it->viewport != nullptr) {
+            return {nullptr, it->viewport};
+        }
+        return {it->graphic, it->graphic->gameObject().GetComponentInParent<ScrollRect>()};
     }
-    return nullptr;
+    return {};
 }
 
 }  // namespace engine

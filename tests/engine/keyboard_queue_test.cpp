@@ -21,6 +21,12 @@ std::vector<std::string> Drained() {
             case KeyboardEvent::Kind::Paste:
                 seen.push_back("paste " + event.text);
                 break;
+            case KeyboardEvent::Kind::Submit:
+                seen.push_back("submit");
+                break;
+            default:
+                seen.push_back("caret");
+                break;
         }
     });
     return seen;
@@ -33,7 +39,10 @@ TEST(KeyboardQueueTest, DrainsInOrderOnceAndSkipsEmptyText) {
     KeyboardQueue::QueueBackspace();
     KeyboardQueue::QueuePaste("");
     KeyboardQueue::QueuePaste("x y");
-    EXPECT_EQ(Drained(), (std::vector<std::string>{"text a", "backspace", "paste x y"}));
+    KeyboardQueue::QueueKey(KeyboardEvent::Kind::CaretHome);
+    KeyboardQueue::QueueKey(KeyboardEvent::Kind::Submit);
+    EXPECT_EQ(Drained(),
+              (std::vector<std::string>{"text a", "backspace", "paste x y", "caret", "submit"}));
     EXPECT_TRUE(KeyboardQueue::Empty());
     EXPECT_TRUE(Drained().empty());
 }

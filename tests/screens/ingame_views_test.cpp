@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/color.h"
 #include "engine/core/game_object.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -18,6 +20,7 @@
 #include "screens/revive_view_controller.h"
 #include "screens/scene_loader.h"
 #include "screens_world.h"
+#include "tests/services/layout_probe.h"
 
 namespace brimtol::test {
 namespace {
@@ -52,6 +55,40 @@ TEST_F(IngameViewsTest, HudShowsTheLevelsAndHidesTheOtherViews) {
     EXPECT_EQ(hud().LevelProgress(), 0.0f);
     world.StepSeconds(0.6);
     EXPECT_NEAR(hud().topBarTrans->anchoredPosition().y, 0.0f, 0.01f);
+}
+
+TEST_F(IngameViewsTest, EveryLevelNumberFitsItsBadge) {
+    const struct {
+        engine::Text* text;
+        const char* which;
+    } badges[] = {{hud().currentLevelTxt, "current"}, {hud().nextLevelTxt, "next"}};
+    const auto disc = [](const engine::Text* number) {
+        return RectOf(*number->transform().Parent()->gameObject().GetComponent<engine::Image>());
+    };
+    world.StepSeconds(0.6);  // the bar slid in
+    // The badges sit apart at the ends of the bar, and stay on the canvas.
+    EXPECT_FALSE(Overlap(disc(hud().currentLevelTxt), disc(hud().nextLevelTxt)));
+    const Rect screen = engine::Canvas::main()->FullRect();
+    for (const std::int64_t level : {1LL, 9LL, 10LL, 99LL, 999LL, 1000LL, 9999LL, 123456LL,
+                                     1000000LL, 2147483647LL, 2147483648LL}) {
+        for (const auto& badge : badges) {
+            SCOPED_TRACE(std::string(badge.which) + " " + std::to_string(level));
+            badge.text->SetText(std::to_string(level));
+            const Rect ink = InkRect(*badge.text);
+            const Rect round = disc(badge.text);
+            EXPECT_TRUE(Inside(round, screen));
+            // Each corner of the number lies on the disc.
+            for (const glm::vec2 corner : {ink.min, ink.Max(), glm::vec2(ink.min.x, ink.Max().y),
+                                           glm::vec2(ink.Max().x, ink.min.y)}) {
+                EXPECT_LE(glm::distance(corner, round.Center()), 0.5f * round.size.x)
+                    << ::testing::PrintToString(ink);
+            }
+            // Short numbers keep the full size.
+            if (level < 100) {
+                EXPECT_EQ(badge.text->Layout().FontSize(), badge.text->fontSize);
+            }
+        }
+    }
 }
 
 TEST_F(IngameViewsTest, MeterReportsShowFillAndStartTheRunDown) {

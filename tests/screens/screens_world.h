@@ -14,6 +14,7 @@
 
 #include <glm/glm.hpp>
 
+#include "content/deployment_settings.h"
 #include "content/game_scenes.h"
 #include "content/game_setup.h"
 #include "content/level_table.h"
@@ -23,14 +24,15 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/headless_app.h"
+#include "engine/platform/net/http_client.h"
 #include "engine/platform/preferences.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "screens/view_manager.h"
 
 // A headless run of the game's real scenes for the screens tests: every scene registered, the
-// UI pointer events installed, a preferences store in a fresh temporary folder, a seeded
-// generator and a fixed dt. Taps go through the tap script, in canvas units.
+// UI pointer events and the HTTP client installed, a preferences store in a fresh temporary
+// folder, a seeded generator and a fixed dt. Taps go through the tap script, in canvas units.
 
 namespace brimtol::test {
 
@@ -39,7 +41,8 @@ namespace fs = std::filesystem;
 class ScreensWorld {
   public:
     explicit ScreensWorld(double dt = 1.0 / 60.0,
-                          std::vector<LevelConfig> levels = LevelTable::LoadEmbedded())
+                          std::vector<LevelConfig> levels = LevelTable::LoadEmbedded(),
+                          DeploymentSettings settings = {})
         : dir_(MakeTempDir()),
           store_(engine::Preferences::Open(dir_ / "p.sqlite3")),
           app_(dt),
@@ -47,8 +50,10 @@ class ScreensWorld {
         engine::Preferences::SetCurrent(store_.get());
         engine::Random::InitState(7);
         engine::EventSystem::InstallInto(app_.runtime());
+        engine::HttpClient::Current().InstallInto(app_.runtime());
         auto setup = std::make_shared<GameSetup>();
         setup->levels = std::move(levels);
+        setup->settings = std::move(settings);
         RegisterGameScenes(app_.runtime(), setup);
         app_.SetScript([this](std::int64_t frame) { taps_.BeforeFrame(frame); });
     }
@@ -87,6 +92,15 @@ class ScreensWorld {
     // Presses at the point before the next frame and steps it, keeping the press held.
     void Press(glm::vec2 canvasPoint) {
         engine::Input::QueuePress(TapScript::CanvasToWindow(canvasPoint));
+        Step();
+    }
+    // Moves the pointer (held or not) to the point and steps a frame.
+    void Move(glm::vec2 canvasPoint) {
+        engine::Input::QueueMove(TapScript::CanvasToWindow(canvasPoint));
+        Step();
+    }
+    void Release(glm::vec2 canvasPoint) {
+        engine::Input::QueueRelease(TapScript::CanvasToWindow(canvasPoint));
         Step();
     }
 

@@ -1,6 +1,7 @@
 #include "engine/platform/desktop/desktop_window.h"
 
 #include <algorithm>
+#include <optional>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -49,6 +50,29 @@ int EncodeUtf8(unsigned codepoint, char* out) {
         return 4;
     }
     return 0;
+}
+
+// The keys a text field takes besides typed text: Enter, once per press, and the caret
+// keys, which repeat while held.
+std::optional<KeyboardEvent::Kind> EditingKey(int key, int action) {
+    if (action == GLFW_RELEASE) {
+        return std::nullopt;
+    }
+    switch (key) {
+        case GLFW_KEY_ENTER:
+        case GLFW_KEY_KP_ENTER:
+            return action == GLFW_PRESS ? std::optional(KeyboardEvent::Kind::Submit) : std::nullopt;
+        case GLFW_KEY_LEFT:
+            return KeyboardEvent::Kind::CaretLeft;
+        case GLFW_KEY_RIGHT:
+            return KeyboardEvent::Kind::CaretRight;
+        case GLFW_KEY_HOME:
+            return KeyboardEvent::Kind::CaretHome;
+        case GLFW_KEY_END:
+            return KeyboardEvent::Kind::CaretEnd;
+        default:
+            return std::nullopt;
+    }
 }
 
 DesktopWindow& Owner(GLFWwindow* window) {
@@ -235,6 +259,8 @@ void DesktopWindow::InstallCallbacks() {
             self.onPauseKey();
         } else if (key == GLFW_KEY_BACKSPACE && action != GLFW_RELEASE) {
             KeyboardQueue::QueueBackspace();
+        } else if (const auto editing = EditingKey(key, action)) {
+            KeyboardQueue::QueueKey(*editing);
         } else if (key == GLFW_KEY_V && action == GLFW_PRESS && (mods & GLFW_MOD_CONTROL) != 0) {
             const char* clipboard = glfwGetClipboardString(w);
             if (clipboard != nullptr) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "engine/input/keyboard.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
@@ -55,6 +58,85 @@ TEST_F(InputFieldTest, TypedUtf8IsAppendedAndBackspaceRemovesOneCodePoint) {
         EXPECT_EQ(field->text(), text);
         EXPECT_EQ(field->caretPosition(), utf8::CountCodePoints(text));
     }
+}
+
+// Keys as a script: < and > move the caret a code point, [ and ] to the start and the
+// end, ~ is a backspace, and every run of other bytes is typed.
+void Keys(std::string_view script) {
+    using Kind = KeyboardEvent::Kind;
+    std::size_t run = std::string_view::npos;
+    for (std::size_t i = 0; i <= script.size(); ++i) {
+        const char c = i < script.size() ? script[i] : '\0';
+        const bool key = c == '<' || c == '>' || c == '[' || c == ']' || c == '~' || c == '\0';
+        if (!key) {
+            run = run == std::string_view::npos ? i : run;
+            continue;
+        }
+        if (run != std::string_view::npos) {
+            KeyboardQueue::QueueText(script.substr(run, i - run));
+            run = std::string_view::npos;
+        }
+        switch (c) {
+            case '<':
+                KeyboardQueue::QueueKey(Kind::CaretLeft);
+                break;
+            case '>':
+                KeyboardQueue::QueueKey(Kind::CaretRight);
+                break;
+            case '[':
+                KeyboardQueue::QueueKey(Kind::CaretHome);
+                break;
+            case ']':
+                KeyboardQueue::QueueKey(Kind::CaretEnd);
+                break;
+            case '~':
+                KeyboardQueue::QueueBackspace();
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+TEST_F(InputFieldTest, TheCaretKeysMoveWhereTextGoesInAndBackspaceTakesOut) {
+    const std::string e = "\xC3\xA9";  // é, two bytes
+    Type("A" + e + "z");
+    const struct {
+        std::string keys;
+        std::string text;
+        int caret;
+    } steps[] = {
+        {"<1", "A" + e + "1z", 3},         {"<<~", e + "1z", 0},      {"[" + e, e + e + "1z", 1},
+        {"[<~", e + e + "1z", 0},          {"]>!", e + e + "1z!", 5}, {"<<<~", e + "1z!", 1},
+        {"[Lee ]", "Lee " + e + "1z!", 8},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        Keys(step.keys);
+        scene.app.Step();
+        EXPECT_EQ(field->text(), step.text);
+        EXPECT_EQ(field->caretPosition(), step.caret);
+    }
+    // A paste goes in at the caret too; setting the text puts the caret at its end.
+    Keys("[");
+    KeyboardQueue::QueuePaste("Mo ");
+    scene.app.Step();
+    EXPECT_EQ(field->text(), "Mo Lee " + e + "1z!");
+    EXPECT_EQ(field->caretPosition(), 3);
+    field->SetText("Bo");
+    EXPECT_EQ(field->caretPosition(), 2);
+}
+
+TEST_F(InputFieldTest, EnterRunsTheSubmitHandlersOfTheSelectedFieldOnly) {
+    int submitted = 0;
+    field->onSubmit.push_back([&] { ++submitted; });
+    KeyboardQueue::QueueKey(KeyboardEvent::Kind::Submit);
+    scene.app.Step();
+    EXPECT_EQ(submitted, 1);
+    scene.Tap({0, 700});
+    KeyboardQueue::QueueKey(KeyboardEvent::Kind::Submit);
+    scene.app.Step();
+    EXPECT_EQ(submitted, 1);
 }
 
 TEST_F(InputFieldTest, TheLimitCountsCodePointsAndAPasteIsCutToIt) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_rect.h"
@@ -111,6 +112,87 @@ TEST_F(ScrollRectTest, RowsOutsideTheViewportAreClippedFromDrawingAndThePointer)
     ASSERT_GT(first.min.y, view.Max().y);
     EXPECT_EQ(EventSystem::Current().HitGraphic(first.Center()), nullptr);
     EXPECT_NE(EventSystem::Current().HitGraphic(view.Center()), nullptr);
+}
+
+// A list as a dialog lays it out: a bare viewport (no graphic of its own) over a
+// shade that is a button, rows of text the pointer passes through, and one row that
+// is a button.
+class BareListTest : public ::testing::Test {
+  protected:
+    BareListTest() {
+        Image* shade = scene.Add<Image>("shade", {0, 0}, {2000, 3000});
+        shade->gameObject().AddComponent<Button>()->onClick.push_back([this] { ++shadeClicks; });
+        RectTransform* view = scene.Add("viewport", {0, 0}, {800, 600});
+        scroll = view->gameObject().AddComponent<ScrollRect>();
+        scroll->content = scene.Add("content", {0, 0}, {800, 0}, &view->transform());
+        scroll->content->anchorMin = scroll->content->anchorMax =
+            scroll->content->pivot = {0.5f, 1.0f};
+        scroll->content->gameObject().AddComponent<VerticalLayoutGroup>();
+        Transform* rows = &scroll->content->transform();
+        for (int i = 0; i < 10; ++i) {
+            if (i == 1) {
+                Image* face = scene.Add<Image>("button row", {0, 0}, {800, 100}, rows);
+                face->gameObject().AddComponent<Button>()->onClick.push_back(
+                    [this] { ++rowClicks; });
+                continue;
+            }
+            Text* row = scene.Add<Text>("row", {0, 0}, {800, 100}, rows);
+            row->SetText(std::to_string(i + 1) + ". Ann");
+            row->raycastTarget = false;
+        }
+        scene.app.Step();
+    }
+
+    float Offset() const { return scroll->content->anchoredPosition().y; }
+
+    test::UiTestScene scene;
+    ScrollRect* scroll = nullptr;
+    int shadeClicks = 0;
+    int rowClicks = 0;
+};
+
+TEST_F(BareListTest, ADragOrAWheelStepAnywhereInTheViewportScrollsAndClicksNothing) {
+    const glm::vec2 onTextRow{0, 250};  // the first row, text only
+    scene.Press(onTextRow);
+    scene.MoveHeld(onTextRow + glm::vec2(0, 60));
+    scene.MoveHeld(onTextRow + glm::vec2(0, 180));
+    scene.Release(onTextRow + glm::vec2(0, 180));
+    EXPECT_FLOAT_EQ(Offset(), 180.0f);
+    EXPECT_EQ(shadeClicks, 0);
+
+    scene.MoveHeld({300, -250});  // over the rows' empty right part, no press
+    EventSystem::Current().QueueScroll(1.0f);
+    scene.app.Step();
+    EXPECT_FLOAT_EQ(Offset(), 180.0f - scroll->scrollSensitivity);
+
+    scene.Tap({0, 500});  // outside the viewport the shade still takes the press
+    EXPECT_EQ(shadeClicks, 1);
+}
+
+TEST_F(BareListTest, AButtonInTheListClicksOnATapButNotWhenThePressDrags) {
+    const glm::vec2 onButton{0, 150};  // the second row
+    const struct {
+        const char* what;
+        float moveBy;
+        int clicks;
+        float offset;
+    } presses[] = {
+        {"a tap", 0, 1, 0},
+        {"a shaky tap, within the threshold", EventSystem::kDragThreshold - 2, 1, 0},
+        {"a drag", 200, 0, 200},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        scroll->OnDrag(-10000);
+        rowClicks = 0;
+        scene.Press(onButton);
+        scene.MoveHeld(onButton + glm::vec2(0, p.moveBy / 2));
+        scene.MoveHeld(onButton + glm::vec2(0, p.moveBy));
+        scene.Release(onButton + glm::vec2(0, p.moveBy));
+        EXPECT_EQ(rowClicks, p.clicks);
+        EXPECT_FLOAT_EQ(Offset(), p.offset);
+        EXPECT_EQ(shadeClicks, 0);
+    }
 }
 
 }  // namespace

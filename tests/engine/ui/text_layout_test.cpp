@@ -106,6 +106,58 @@ TEST(TextLayoutTest, WrappingBreaksAtSpacesWithinTheWidth) {
     EXPECT_LE(cut.Lines()[0].width, oneWord * 0.6f);
 }
 
+TEST(TextLayoutTest, BestFitTakesTheLargestSizeThatFitsDownToTheFloor) {
+    const struct {
+        const char* text;
+        glm::vec2 box;
+        bool wrap;
+        float floor;
+        bool fits;
+    } cases[] = {
+        {"12", {400, 100}, false, 0, true},
+        {"2147483648", {92, 64}, false, 0, true},
+        {"Level: -2147483648", {250, 92}, false, 16, true},
+        {"one\ntwo\nthree", {1000, 100}, false, 0, true},
+        {"Please Choose A Different Username !", {580, 90}, true, 20, true},
+        {"1. Maximilian Longname", {310, 92}, false, 26, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TextLayout::Settings settings;
+        settings.fontSize = 50.0f;
+        settings.alignment = TextAnchor::MiddleCenter;
+        settings.boxSize = c.box;
+        settings.wrap = c.wrap;
+        settings.bestFit = true;
+        settings.minFontSize = c.floor;
+        TextLayout fitted;
+        fitted.Build(Font(), c.text, settings);
+        EXPECT_EQ(fitted.Fits(c.box), c.fits);
+        if (!c.fits) {
+            EXPECT_EQ(fitted.FontSize(), c.floor);
+            continue;
+        }
+        EXPECT_LE(fitted.FontSize(), 50.0f);
+        EXPECT_GE(fitted.Lines()[0].left, -1e-3f) << "centred within the box";
+        if (fitted.FontSize() < 50.0f) {
+            // A little larger no longer fits.
+            settings.bestFit = false;
+            settings.fontSize = fitted.FontSize() * 1.02f;
+            TextLayout larger;
+            larger.Build(Font(), c.text, settings);
+            EXPECT_FALSE(larger.Fits(c.box)) << "size " << fitted.FontSize();
+        }
+    }
+}
+
+TEST(TextLayoutTest, ACaretCanStandBeforeAnyGlyph) {
+    const TextLayout word = Lay("Al", TextAnchor::MiddleLeft, {600, 100});
+    EXPECT_EQ(word.CaretPosition(0), word.Glyphs()[0].pen);
+    EXPECT_EQ(word.CaretPosition(1), word.Glyphs()[1].pen);
+    EXPECT_EQ(word.CaretPosition(2), word.CaretPosition());
+    EXPECT_GT(word.CaretPosition(1).x, word.CaretPosition(0).x + 10.0f);
+}
+
 TEST(TextLayoutTest, TheCaretStandsAfterTheLastCharacterSpacesIncluded) {
     const TextLayout empty = Lay("", TextAnchor::MiddleCenter, {600, 100});
     EXPECT_NEAR(empty.CaretPosition().x, 300.0f, 1e-3f);
@@ -131,6 +183,9 @@ TEST(TextLayoutTest, ATextRebuildsItsLayoutOnlyWhenSomethingChanged) {
     const std::uint64_t aligned = text->Version();
     EXPECT_GT(aligned, version);
     EXPECT_EQ(text->Version(), aligned);
+    text->bestFit = true;
+    EXPECT_GT(text->Version(), aligned);
+    EXPECT_LT(text->Layout().FontSize(), text->fontSize) << "too large for its box now";
 }
 
 TEST(FontAtlasTest, BakesEveryGlyphItShowsAndFallsBackForTheRest) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/ui/button.h"
 #include "engine/ui/icons.h"
@@ -87,13 +89,41 @@ TEST(UiBatchBuilderTest, TheFocusedFieldShowsABlinkingCaretAfterItsText) {
     builder.Build(*scene.canvas, 0.5f, 0.25);
     EXPECT_EQ(builder.QuadCount(), unfocused + 1);
     // The caret is the atlas batch's last quad.
-    const UiVertex& caret =
+    const UiVertex caret =
         builder.Vertices()[static_cast<std::size_t>(builder.Batches()[0].quadCount - 1) * 4];
     const RectTransform::Rect text = ui.field->textComponent->rectTransform()->CanvasRect();
     EXPECT_NEAR(caret.position.x, text.min.x + ui.field->textComponent->Layout().CaretPosition().x,
                 1.0f);
     builder.Build(*scene.canvas, 0.5f, 0.75);
     EXPECT_EQ(builder.QuadCount(), unfocused) << "the caret's off phase";
+
+    // Moved back a character, it stands before the last one.
+    ui.field->MoveCaret(InputField::CaretMove::Left);
+    builder.Build(*scene.canvas, 0.5f, 0.25);
+    const UiVertex moved =
+        builder.Vertices()[static_cast<std::size_t>(builder.Batches()[0].quadCount - 1) * 4];
+    EXPECT_NEAR(moved.position.x, text.min.x + ui.field->textComponent->Layout().CaretPosition(2).x,
+                1.0f);
+    EXPECT_LT(moved.position.x, caret.position.x - 10.0f);
+}
+
+TEST(UiBatchBuilderTest, AClippedTextDrawsNothingOutsideItsRectangle) {
+    test::UiTestScene scene;
+    Text* name = scene.Add<Text>("name", {0, 0}, {300, 100});
+    name->SetText("Maximilian Longname");
+    UiBatchBuilder builder;
+    const auto widest = [&] {
+        builder.Build(*scene.canvas, 0.5f, 0.0);
+        float right = 0.0f;
+        for (const UiVertex& v : builder.Vertices()) {
+            right = std::max(right, v.position.x);
+        }
+        return right;
+    };
+    EXPECT_GT(widest(), 200.0f) << "unclipped, it runs past its right edge at 150";
+    name->clipToRect = true;
+    EXPECT_LE(widest(), 150.0f + 1e-3f);
+    EXPECT_GT(builder.QuadCount(), 5);
 }
 
 TEST(UiBatchBuilderTest, ASteadyFrameOfAnUnchangedUiAllocatesNothing) {
@@ -111,9 +141,18 @@ TEST(UiBatchBuilderTest, ASteadyFrameOfAnUnchangedUiAllocatesNothing) {
         scene.app.Step();
         builder.Build(*scene.canvas, 0.5f, i * 0.3);
     };
+    // Texts that shrink to fit their boxes are measured once, not per frame.
+    ui.title->fontSize = 400.0f;
+    ui.title->bestFit = true;
+    Text* message = scene.Add<Text>("message", {0, 500}, {600, 90}, &ui.panel->transform());
+    message->SetText("Please Choose A Different Username !");
+    message->wrap = true;
+    message->bestFit = true;
     for (int i = 0; i < 5; ++i) {
         frame(i);
     }
+    ASSERT_LT(ui.title->Layout().FontSize(), 200.0f);
+    ASSERT_LT(message->Layout().FontSize(), message->fontSize);
     const std::size_t before = HeapAllocationCount();
     for (int i = 5; i < 65; ++i) {
         frame(i);
