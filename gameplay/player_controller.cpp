@@ -222,11 +222,11 @@ void PlayerController::Land(float dt) {
     targetY = closestYAxis;
     if (isImmortal && isTouchingScreen) {
         PlaySound(&SoundManager::immortalBreakStack);
-        StackPartController* part = closestStackControl->GetClosestStackPartController();
         closestStackControl->ShatterAllParts();
-        if (EffectManager* effects = EffectManager::Instance();
-            effects != nullptr && part != nullptr) {
-            effects->CreateFadingStackEffect(part->transform().Position());
+        // The fading ring shows the smashed ring, so it takes the ring's own centre on the
+        // tower's axis; a slice's object sits at the slice's middle, off the axis.
+        if (EffectManager* effects = EffectManager::Instance()) {
+            effects->CreateFadingStackEffect(closestStackControl->transform().Position());
         }
         ForgetRing();
     } else if (isImmortal) {
