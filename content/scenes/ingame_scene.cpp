@@ -14,6 +14,7 @@
 #include "engine/render/trail_renderer.h"
 #include "gameplay/camera_controller.h"
 #include "gameplay/center_pillar_controller.h"
+#include "gameplay/debris_shrinker.h"
 #include "gameplay/effect_manager.h"
 #include "gameplay/fading_stack_controller.h"
 #include "gameplay/ingame_manager.h"
@@ -65,9 +66,9 @@ engine::Prefab RingPrefab(StackType type) {
                                                      middle);
             auto* body = partObject->AddComponent<engine::Rigidbody>();
             body->SetKinematic(true);
-            // Heavy enough that the kick sends slices outward while the set fall
-            // speed still carries them down, away from the camera.
-            body->SetMass(4.0f);
+            // Light, so the kick throws a slice up and out of the ball's way within a few
+            // frames instead of letting it fall with the driving ball.
+            body->SetMass(0.6f);
             auto* part = partObject->AddComponent<StackPartController>();
             part->meshRenderer = partObject->GetComponent<engine::MeshRenderer>();
             part->rigid = body;
@@ -75,6 +76,7 @@ engine::Prefab RingPrefab(StackType type) {
             ring->stackPartControls.push_back(part);
         }
         ring->stackPartMeshRender = ring->stackPartControls.front()->meshRenderer;
+        root->AddComponent<DebrisShrinker>();
         return root;
     };
 }
@@ -170,10 +172,13 @@ PlayerController* BuildBall() {
 
 void BuildCamera(std::vector<engine::ParticleSystem*>& completionEffects) {
     GameObject* camera = GameObject::Create("Main Camera");
-    camera->transform().SetPosition({0.0f, 5.0f, -7.0f});
-    camera->transform().SetEulerAngles({24.0f, 0.0f, 0.0f});
+    // Far enough back and steep enough that a bouncing ball lands at about 0.4 of the
+    // picture's height, with room below for the camera's lag while the ball drives; a short
+    // smoothing time keeps that lag small even at the speed of a drive through a whole level.
+    camera->transform().SetPosition({0.0f, 6.0f, -10.0f});
+    camera->transform().SetEulerAngles({30.0f, 0.0f, 0.0f});
     camera->AddComponent<engine::Camera>();
-    camera->AddComponent<CameraController>()->smoothTime = 0.12f;
+    camera->AddComponent<CameraController>()->smoothTime = 0.06f;
     // Confetti in front of the camera, so it is seen wherever the level ends.
     const Color colours[] = {{1.0f, 0.85f, 0.2f, 1.0f}, {0.3f, 0.9f, 1.0f, 1.0f}};
     const float sides[] = {-1.6f, 1.6f};
