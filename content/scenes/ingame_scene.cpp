@@ -124,12 +124,13 @@ CenterPillarController* BuildPillar() {
     GameObject* pillar = GameObject::Create("CenterPillar");
     pillar->transform().SetPosition({0.0f, L::kPillarY, L::kTowerZ});
     auto material = std::make_shared<engine::Material>();
-    material->SetColor({0.93f, 0.93f, 0.95f, 1.0f});
+    material->SetColor(L::kPillarColor);
     // The mesh hangs below the pillar's origin, so scaling y by the tower height
-    // stretches it down the whole tower.
+    // stretches it down the whole tower; in bands a unit or two high once stretched, so the
+    // fog keeps to the distance from the eye down there instead of washing the whole pillar.
     GameObject* body =
-        MeshObject("PillarMesh", engine::BuildCylinderMesh(L::kPillarRadius, 1.0f, 24), material,
-                   &pillar->transform());
+        MeshObject("PillarMesh", engine::BuildCylinderMesh(L::kPillarRadius, 1.0f, 24, 64),
+                   material, &pillar->transform());
     body->transform().SetLocalPosition({0.0f, -0.5f, 0.0f});
     return pillar->AddComponent<CenterPillarController>();
 }

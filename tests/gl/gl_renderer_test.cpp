@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/bot_player.h"
+#include "content/scenes/ingame_scene.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/diagnostics/heap_allocation_count.h"
@@ -13,7 +14,9 @@
 #include "engine/render/gl/gl_render_target.h"
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/gl/rgba_image.h"
+#include "gameplay/ingame_manager.h"
 #include "gameplay/player_controller.h"
+#include "tests/gameplay/colour_contrast.h"
 #include "tests/gl/gl_test_support.h"
 
 namespace brimtol::test {
@@ -54,13 +57,48 @@ std::vector<Swatch> PaletteOf(const LevelConfig& entry) {
         {"deadly", ToBytes(entry.DeadlyPartColor())},
         {"backdrop top", ToBytes(entry.BackgroundSprite()->topColor)},
         {"backdrop bottom", ToBytes(entry.BackgroundSprite()->bottomColor)},
-        {"pillar", {237, 237, 242}},
+        {"pillar", ToBytes(IngameLayout::kPillarColor)},
         {"white", {255, 255, 255}},
     };
     for (const StackConfig& group : entry.ListStackConfig()) {
         palette.push_back({"ring", ToBytes(group.StackColor())});
     }
     return palette;
+}
+
+engine::Color ColorOf(glm::ivec3 pixel) {
+    return {pixel.r / 255.0f, pixel.g / 255.0f, pixel.b / 255.0f, 1.0f};
+}
+
+// Where `world` is drawn in the picture, rounded to a pixel.
+glm::ivec2 PixelOf(glm::vec3 world) {
+    return glm::ivec2(glm::round(
+        glm::vec2(engine::Camera::main()->WorldToScreenPoint(world, glm::vec2(kPicture)))));
+}
+
+// Plays with the bot until it has broken `share` of the rings, then lets the ball bounce
+// until it is at the top of a bounce, with no immortal flames about it.
+void PlayThenBounce(GameScene& scene, float share) {
+    BotPlayer bot;
+    const IngameManager& manager = *IngameManager::Instance();
+    PlayerController& ball = *PlayerController::Instance();
+    ASSERT_TRUE(scene.app().StepUntil(
+        [&] {
+            engine::Input::SetHeld(bot.WantsHold(1.0f / 60.0f));
+            return manager.CurrentBrokenStack() >= share * manager.TotalStack();
+        },
+        3600));
+    engine::Input::SetHeld(false);
+    float rising = 0.0f;
+    ASSERT_TRUE(scene.app().StepUntil(
+        [&] {
+            const float v = ball.CurrentJumpVelocity();
+            const bool apex = rising > 0.0f && v <= 0.0f;
+            rising = v;
+            return apex && !ball.fireEffect->gameObject().activeSelf();
+        },
+        600));
+    ASSERT_EQ(ball.PlayerState(), PlayerState::Player_Living);
 }
 
 class GlRendererTest : public GlTest {
@@ -116,6 +154,31 @@ TEST_F(GlRendererTest, PictureShowsTheBackdropTheBallAndADeadlySlice) {
         }
     }
     EXPECT_GT(deadly, 100);
+}
+
+// Deep in the level, where the fog of the far pillar would show.
+TEST_F(GlRendererTest, EveryEntrysBallStandsOutAgainstThePillarBehindIt) {
+    const std::vector<LevelConfig> table = LevelTable::LoadEmbedded();
+    for (const LevelConfig& entry : table) {
+        SCOPED_TRACE(testing::Message() << "level " << entry.MinLevel());
+        GameScene scene(entry.MinLevel(), 3);
+        PlayThenBounce(scene, 0.6f);
+        engine::GlRenderer renderer;
+        const engine::RgbaImage image = Draw(renderer);
+        const PlayerController& ball = *PlayerController::Instance();
+        const glm::vec3 centre = ball.transform().Position();
+        const glm::ivec2 at = PixelOf(centre);
+        // Beside the ball, where the pillar is behind it.
+        const int aside =
+            2 * (PixelOf(centre + glm::vec3(IngameLayout::kBallRadius, 0, 0)).x - at.x);
+        const glm::ivec3 front = Rgb(image, at.x, at.y);
+        for (int side : {-1, 1}) {
+            const glm::ivec3 behind = Rgb(image, at.x + side * aside, at.y);
+            EXPECT_GE(test::ContrastRatio(ColorOf(front), ColorOf(behind)), 3.0f)
+                << "ball " << front.r << " " << front.g << " " << front.b << ", pillar " << behind.r
+                << " " << behind.g << " " << behind.b;
+        }
+    }
 }
 
 TEST_F(GlRendererTest, PictureIsLetterboxedAtNineBySixteenWithBlackBars) {
