@@ -78,6 +78,11 @@ void PlayerController::SetPlayerColor(engine::Color color) {
             trail->color = color.WithAlpha(0.6f);
         }
     }
+    // The burst at death is the ball breaking up, so it is the ball's colour too.
+    if (explodeEffect != nullptr) {
+        explodeEffect->settings.startColor = color.WithAlpha(1.0f);
+        explodeEffect->settings.endColor = color.WithAlpha(0.0f);
+    }
 }
 
 void PlayerController::SetPlayerState(brimtol::PlayerState state) {

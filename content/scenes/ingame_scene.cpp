@@ -103,20 +103,35 @@ engine::ParticleSystem::Settings Burst(Color start, int count, float speed, floa
     return s;
 }
 
+// Flames that stay with the ball, however fast it drives: born about it in its own space,
+// licking upwards, yellow-orange at birth and red as they die.
 engine::ParticleSystem::Settings Flames() {
     engine::ParticleSystem::Settings s;
     s.loop = true;
-    s.startColor = {1.0f, 0.55f, 0.1f, 0.9f};
-    s.endColor = {1.0f, 0.1f, 0.0f, 0.0f};
-    s.emissionRate = 60.0f;
+    s.worldSpace = false;
+    s.startColor = {1.0f, 0.62f, 0.12f, 0.95f};
+    s.endColor = {0.9f, 0.08f, 0.0f, 0.0f};
+    s.emissionRate = 320.0f;
     s.startLifetime = 0.35f;
-    s.startSpeedMin = 2.0f;
-    s.startSpeedMax = 4.0f;
-    s.startSizeMin = 0.25f;
-    s.startSizeMax = 0.45f;
+    s.startSpeedMin = 1.2f;
+    s.startSpeedMax = 3.2f;
+    s.startSizeMin = 0.4f;
+    s.startSizeMax = 0.8f;
     s.gravity = {0.0f, 6.0f, 0.0f};
-    s.coneAngleDegrees = 25.0f;
-    s.maxParticles = 40;
+    s.coneAngleDegrees = 60.0f;
+    s.maxParticles = 128;
+    return s;
+}
+
+// The ball's death: a cloud of dots in its colour (set with the ball's colour) thrown up
+// from where it died, slow enough to stay there for about a second.
+engine::ParticleSystem::Settings DeathBurst() {
+    engine::ParticleSystem::Settings s = Burst(Color::White(), 80, 4.5f, 1.2f);
+    s.startSpeedMin = 1.5f;
+    s.startSizeMin = 0.3f;
+    s.startSizeMax = 0.55f;
+    s.coneAngleDegrees = 80.0f;
+    s.gravity = {0.0f, -3.0f, 0.0f};
     return s;
 }
 
@@ -165,8 +180,7 @@ PlayerController* BuildBall() {
     player->meshRender = renderer;
     player->playerMaterial = material;
     player->trailEffect = trail;
-    player->explodeEffect =
-        Particles("Explode", &ball->transform(), Burst(Color::White(), 40, 9.0f, 0.8f));
+    player->explodeEffect = Particles("Explode", &ball->transform(), DeathBurst());
     player->fireEffect = Particles("Fire", &ball->transform(), Flames());
     return player;
 }
@@ -201,7 +215,9 @@ void BuildEffectManager() {
         auto material = std::make_shared<engine::Material>();
         material->transparent = true;
         material->emission = 1.0f;
-        material->SetColor({1.0f, 1.0f, 1.0f, 0.8f});
+        // Faint: an immortal drive leaves several of these widening at once, one over the
+        // other, and brighter ones summed to a white veil over the picture.
+        material->SetColor({1.0f, 1.0f, 1.0f, 0.3f});
         GameObject* ring = MeshObject("FadingStack", fadingMesh, material, nullptr);
         ring->AddComponent<FadingStackController>();
         return ring;
