@@ -14,7 +14,6 @@
 #include "engine/render/trail_renderer.h"
 #include "gameplay/camera_controller.h"
 #include "gameplay/center_pillar_controller.h"
-#include "gameplay/debris_shrinker.h"
 #include "gameplay/effect_manager.h"
 #include "gameplay/fading_stack_controller.h"
 #include "gameplay/ingame_manager.h"
@@ -76,7 +75,7 @@ engine::Prefab RingPrefab(StackType type) {
             ring->stackPartControls.push_back(part);
         }
         ring->stackPartMeshRender = ring->stackPartControls.front()->meshRenderer;
-        root->AddComponent<DebrisShrinker>();
+        ring->partShrinkTime = 0.4f;
         return root;
     };
 }
@@ -141,11 +140,12 @@ CenterPillarController* BuildPillar() {
     auto material = std::make_shared<engine::Material>();
     material->SetColor(L::kPillarColor);
     // The mesh hangs below the pillar's origin, so scaling y by the tower height
-    // stretches it down the whole tower; in bands a unit or two high once stretched, so the
+    // stretches it down the whole tower; in bands a few units high once stretched, so the
     // fog keeps to the distance from the eye down there instead of washing the whole pillar.
-    GameObject* body =
-        MeshObject("PillarMesh", engine::BuildCylinderMesh(L::kPillarRadius, 1.0f, 24, 64),
-                   material, &pillar->transform());
+    // Built once per run: the costliest mesh of the scene, and it never changes.
+    static const std::shared_ptr<const engine::Mesh> mesh =
+        engine::BuildCylinderMesh(L::kPillarRadius, 1.0f, 24, 20);
+    GameObject* body = MeshObject("PillarMesh", mesh, material, &pillar->transform());
     body->transform().SetLocalPosition({0.0f, -0.5f, 0.0f});
     return pillar->AddComponent<CenterPillarController>();
 }
