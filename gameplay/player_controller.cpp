@@ -78,6 +78,11 @@ void PlayerController::SetPlayerColor(engine::Color color) {
             trail->color = color.WithAlpha(0.6f);
         }
     }
+    // The burst at death is the ball breaking up, so it is the ball's colour too.
+    if (explodeEffect != nullptr) {
+        explodeEffect->settings.startColor = color.WithAlpha(1.0f);
+        explodeEffect->settings.endColor = color.WithAlpha(0.0f);
+    }
 }
 
 void PlayerController::SetPlayerState(brimtol::PlayerState state) {
@@ -222,11 +227,11 @@ void PlayerController::Land(float dt) {
     targetY = closestYAxis;
     if (isImmortal && isTouchingScreen) {
         PlaySound(&SoundManager::immortalBreakStack);
-        StackPartController* part = closestStackControl->GetClosestStackPartController();
         closestStackControl->ShatterAllParts();
-        if (EffectManager* effects = EffectManager::Instance();
-            effects != nullptr && part != nullptr) {
-            effects->CreateFadingStackEffect(part->transform().Position());
+        // The fading ring shows the smashed ring, so it takes the ring's own centre on the
+        // tower's axis; a slice's object sits at the slice's middle, off the axis.
+        if (EffectManager* effects = EffectManager::Instance()) {
+            effects->CreateFadingStackEffect(closestStackControl->transform().Position());
         }
         ForgetRing();
     } else if (isImmortal) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "gameplay/ingame_manager.h"
 #include "gameplay/player_controller.h"
 #include "gameplay/stack_part_controller.h"
@@ -76,6 +77,30 @@ void StackController::ShatterAllParts() {
         part->Shatter();
     }
     StartCoroutine(CRDisableObject());
+    if (partShrinkTime > 0.0f) {
+        StartCoroutine(CRShrinkingParts());
+    }
+}
+
+engine::Routine StackController::CRShrinkingParts() {
+    float t = 0.0f;
+    for (;;) {
+        t += engine::Time::DeltaTime();
+        // Quick at first: a tenth of a second after the break a slice is little over half its
+        // size (with a shrink time of 0.4 s).
+        const float left = std::clamp(1.0f - t / partShrinkTime, 0.0f, 1.0f);
+        for (StackPartController* part : stackPartControls) {
+            part->ShrinkTo(left * left);
+        }
+        if (t >= partShrinkTime) {
+            // Gone from sight: nothing left to simulate until the ring returns to the pool.
+            for (StackPartController* part : stackPartControls) {
+                part->rigid->SetKinematic(true);
+            }
+            co_return;
+        }
+        co_await engine::WaitFrame{};
+    }
 }
 
 engine::Routine StackController::CRDisableObject() {

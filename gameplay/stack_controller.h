@@ -21,6 +21,9 @@ class StackController : public engine::Component {
     engine::MeshRenderer* stackPartMeshRender = nullptr;
     // Slices in a fixed order; deadly-part indices refer to this order.
     std::vector<StackPartController*> stackPartControls;
+    // Seconds over which the slices of a shattered ring shrink to nothing, so the debris
+    // clears the view; 0 leaves them whole.
+    float partShrinkTime = 0.0f;
 
     brimtol::StackType StackType() const { return stackType; }
     bool IsShattered() const { return isShattered; }
@@ -44,6 +47,7 @@ class StackController : public engine::Component {
 
   private:
     engine::Routine CRDisableObject();
+    engine::Routine CRShrinkingParts();
 
     bool isShattered = false;
 };

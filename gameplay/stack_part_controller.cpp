@@ -42,6 +42,10 @@ void StackPartController::RemoveAllChilds() {
     }
 }
 
+void StackPartController::ShrinkTo(float factor) {
+    transform().SetLocalScale(originalLocalScale * factor);
+}
+
 void StackPartController::OnEnable() {
     if (meshRenderer == nullptr) {
         meshRenderer = gameObject().GetComponent<engine::MeshRenderer>();
@@ -54,12 +58,14 @@ void StackPartController::OnEnable() {
     }
     originalLocalPos = transform().LocalPosition();
     originalLocalAngles = transform().LocalEulerAngles();
+    originalLocalScale = transform().LocalScale();
 }
 
 void StackPartController::OnDisable() {
     rigid->SetKinematic(true);
     transform().SetLocalPosition(originalLocalPos);
     transform().SetLocalEulerAngles(originalLocalAngles);
+    transform().SetLocalScale(originalLocalScale);
 }
 
 }  // namespace brimtol

@@ -14,7 +14,7 @@ namespace brimtol {
 class StackController;
 
 // One slice of a ring. Frozen (kinematic) while its ring is whole; thrown off by a
-// physical kick when the ring shatters, and back in its slot when the ring is
+// physical kick when the ring shatters, and back in its slot, at its size, when the ring is
 // switched off.
 class StackPartController : public engine::Component {
   public:
@@ -33,6 +33,8 @@ class StackPartController : public engine::Component {
     glm::vec3 GetCenterMeshPosition() const;
     // Moves everything attached under this part to the scene root, keeping world poses.
     void RemoveAllChilds();
+    // Scales the part to `factor` times the scale it had when enabled; disabling restores it.
+    void ShrinkTo(float factor);
 
     void OnEnable() override;
     void OnDisable() override;
@@ -44,6 +46,7 @@ class StackPartController : public engine::Component {
     StackController* stackControllerParent = nullptr;
     glm::vec3 originalLocalPos{0.0f};
     glm::vec3 originalLocalAngles{0.0f};
+    glm::vec3 originalLocalScale{1.0f};
     glm::vec3 forcePoint{0.0f};
     glm::vec3 dir{0.0f};
 };

@@ -65,9 +65,9 @@ engine::Prefab RingPrefab(StackType type) {
                                                      middle);
             auto* body = partObject->AddComponent<engine::Rigidbody>();
             body->SetKinematic(true);
-            // Heavy enough that the kick sends slices outward while the set fall
-            // speed still carries them down, away from the camera.
-            body->SetMass(4.0f);
+            // Light, so the kick throws a slice up and out of the ball's way within a few
+            // frames instead of letting it fall with the driving ball.
+            body->SetMass(0.6f);
             auto* part = partObject->AddComponent<StackPartController>();
             part->meshRenderer = partObject->GetComponent<engine::MeshRenderer>();
             part->rigid = body;
@@ -75,6 +75,7 @@ engine::Prefab RingPrefab(StackType type) {
             ring->stackPartControls.push_back(part);
         }
         ring->stackPartMeshRender = ring->stackPartControls.front()->meshRenderer;
+        ring->partShrinkTime = 0.4f;
         return root;
     };
 }
@@ -101,20 +102,35 @@ engine::ParticleSystem::Settings Burst(Color start, int count, float speed, floa
     return s;
 }
 
+// Flames that stay with the ball, however fast it drives: born about it in its own space,
+// licking upwards, yellow-orange at birth and red as they die.
 engine::ParticleSystem::Settings Flames() {
     engine::ParticleSystem::Settings s;
     s.loop = true;
-    s.startColor = {1.0f, 0.55f, 0.1f, 0.9f};
-    s.endColor = {1.0f, 0.1f, 0.0f, 0.0f};
-    s.emissionRate = 60.0f;
+    s.worldSpace = false;
+    s.startColor = {1.0f, 0.62f, 0.12f, 0.95f};
+    s.endColor = {0.9f, 0.08f, 0.0f, 0.0f};
+    s.emissionRate = 320.0f;
     s.startLifetime = 0.35f;
-    s.startSpeedMin = 2.0f;
-    s.startSpeedMax = 4.0f;
-    s.startSizeMin = 0.25f;
-    s.startSizeMax = 0.45f;
+    s.startSpeedMin = 1.2f;
+    s.startSpeedMax = 3.2f;
+    s.startSizeMin = 0.4f;
+    s.startSizeMax = 0.8f;
     s.gravity = {0.0f, 6.0f, 0.0f};
-    s.coneAngleDegrees = 25.0f;
-    s.maxParticles = 40;
+    s.coneAngleDegrees = 60.0f;
+    s.maxParticles = 128;
+    return s;
+}
+
+// The ball's death: a cloud of dots in its colour (set with the ball's colour) thrown up
+// from where it died, slow enough to stay there for about a second.
+engine::ParticleSystem::Settings DeathBurst() {
+    engine::ParticleSystem::Settings s = Burst(Color::White(), 80, 4.5f, 1.2f);
+    s.startSpeedMin = 1.5f;
+    s.startSizeMin = 0.3f;
+    s.startSizeMax = 0.55f;
+    s.coneAngleDegrees = 80.0f;
+    s.gravity = {0.0f, -3.0f, 0.0f};
     return s;
 }
 
@@ -122,12 +138,14 @@ CenterPillarController* BuildPillar() {
     GameObject* pillar = GameObject::Create("CenterPillar");
     pillar->transform().SetPosition({0.0f, L::kPillarY, L::kTowerZ});
     auto material = std::make_shared<engine::Material>();
-    material->SetColor({0.93f, 0.93f, 0.95f, 1.0f});
+    material->SetColor(L::kPillarColor);
     // The mesh hangs below the pillar's origin, so scaling y by the tower height
-    // stretches it down the whole tower.
-    GameObject* body =
-        MeshObject("PillarMesh", engine::BuildCylinderMesh(L::kPillarRadius, 1.0f, 24), material,
-                   &pillar->transform());
+    // stretches it down the whole tower; in bands a few units high once stretched, so the
+    // fog keeps to the distance from the eye down there instead of washing the whole pillar.
+    // Built once per run: the costliest mesh of the scene, and it never changes.
+    static const std::shared_ptr<const engine::Mesh> mesh =
+        engine::BuildCylinderMesh(L::kPillarRadius, 1.0f, 24, 20);
+    GameObject* body = MeshObject("PillarMesh", mesh, material, &pillar->transform());
     body->transform().SetLocalPosition({0.0f, -0.5f, 0.0f});
     return pillar->AddComponent<CenterPillarController>();
 }
@@ -162,18 +180,20 @@ PlayerController* BuildBall() {
     player->meshRender = renderer;
     player->playerMaterial = material;
     player->trailEffect = trail;
-    player->explodeEffect =
-        Particles("Explode", &ball->transform(), Burst(Color::White(), 40, 9.0f, 0.8f));
+    player->explodeEffect = Particles("Explode", &ball->transform(), DeathBurst());
     player->fireEffect = Particles("Fire", &ball->transform(), Flames());
     return player;
 }
 
 void BuildCamera(std::vector<engine::ParticleSystem*>& completionEffects) {
     GameObject* camera = GameObject::Create("Main Camera");
-    camera->transform().SetPosition({0.0f, 5.0f, -7.0f});
-    camera->transform().SetEulerAngles({24.0f, 0.0f, 0.0f});
+    // Far enough back and steep enough that a bouncing ball lands at about 0.4 of the
+    // picture's height, with room below for the camera's lag while the ball drives; a short
+    // smoothing time keeps that lag small even at the speed of a drive through a whole level.
+    camera->transform().SetPosition({0.0f, 6.0f, -10.0f});
+    camera->transform().SetEulerAngles({30.0f, 0.0f, 0.0f});
     camera->AddComponent<engine::Camera>();
-    camera->AddComponent<CameraController>()->smoothTime = 0.12f;
+    camera->AddComponent<CameraController>()->smoothTime = 0.06f;
     // Confetti in front of the camera, so it is seen wherever the level ends.
     const Color colours[] = {{1.0f, 0.85f, 0.2f, 1.0f}, {0.3f, 0.9f, 1.0f, 1.0f}};
     const float sides[] = {-1.6f, 1.6f};
@@ -195,7 +215,9 @@ void BuildEffectManager() {
         auto material = std::make_shared<engine::Material>();
         material->transparent = true;
         material->emission = 1.0f;
-        material->SetColor({1.0f, 1.0f, 1.0f, 0.8f});
+        // Faint: an immortal drive leaves several of these widening at once, one over the
+        // other, and brighter ones summed to a white veil over the picture.
+        material->SetColor({1.0f, 1.0f, 1.0f, 0.3f});
         GameObject* ring = MeshObject("FadingStack", fadingMesh, material, nullptr);
         ring->AddComponent<FadingStackController>();
         return ring;

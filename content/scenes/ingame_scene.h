@@ -1,11 +1,12 @@
 #pragma once
 
 #include "content/game_setup.h"
+#include "engine/core/color.h"
 
 namespace brimtol {
 
-// Scene layout of "Ingame": where the tower, ball and camera stand. Shared with the
-// tools that reason about the scene (the bot, the renderer's checks).
+// Scene layout of "Ingame": where the tower, ball and camera stand, and the pillar's colour.
+// Shared with the tools that reason about the scene (the bot, the renderer's checks).
 struct IngameLayout {
     static constexpr float kRingInnerRadius = 0.85f;
     static constexpr float kRingOuterRadius = 2.7f;
@@ -18,6 +19,8 @@ struct IngameLayout {
     static constexpr float kBallStartY = 0.5f;
     // Puts the bottom pillar's top where the ring after the last would have its top.
     static constexpr float kPillarY = 2.25f;
+    // Dark, so every level's ball stands out against what is behind it while it bounces.
+    static constexpr engine::Color kPillarColor{0.169f, 0.184f, 0.271f, 1.0f};
 };
 
 // Builds the objects of "Ingame": pillar and bottom pillar, the ring pool with one

@@ -186,12 +186,18 @@ std::shared_ptr<Mesh> BuildFlatRingMesh(float innerRadius, float outerRadius, fl
     return Finish(mesh);
 }
 
-std::shared_ptr<Mesh> BuildCylinderMesh(float radius, float height, int segments) {
+std::shared_ptr<Mesh> BuildCylinderMesh(float radius, float height, int segments, int bands) {
     auto mesh = std::make_shared<Mesh>();
     const Sector wall{0.0f, glm::two_pi<float>(), std::max(3, segments), 0.0f, radius, height,
                       false};
     const float half = height * 0.5f;
-    AddStrip(*mesh, Arc(wall, radius, -half, 1, true, 1), Arc(wall, radius, half, 0, true, 1));
+    bands = std::max(1, bands);
+    for (int band = 0; band < bands; ++band) {
+        const float from = static_cast<float>(band) / static_cast<float>(bands);
+        const float to = static_cast<float>(band + 1) / static_cast<float>(bands);
+        AddStrip(*mesh, Arc(wall, radius, height * from - half, 1.0f - from, true, 1),
+                 Arc(wall, radius, height * to - half, 1.0f - to, true, 1));
+    }
     // Each cap is a fan: a strip from the centre to the rim.
     AddStrip(*mesh, Arc(wall, 0.0f, half, 0, false, 1), Arc(wall, radius, half, 1, false, 1));
     AddStrip(*mesh, Arc(wall, 0.0f, -half, 0, false, -1), Arc(wall, radius, -half, 1, false, -1));

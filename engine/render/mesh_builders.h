@@ -19,8 +19,10 @@ namespace engine {
 // under 500 triangles.
 std::shared_ptr<Mesh> BuildRingSliceMesh(int slices, float innerRadius, float outerRadius,
                                          float thickness, float gapDegrees = 0.0f);
-// A closed cylinder around the y axis, from y = -height / 2 to +height / 2.
-std::shared_ptr<Mesh> BuildCylinderMesh(float radius, float height, int segments);
+// A closed cylinder around the y axis, from y = -height / 2 to +height / 2, its wall in
+// `bands` equal rows: what is shaded per vertex (the fog) needs vertices along a cylinder
+// that is stretched far.
+std::shared_ptr<Mesh> BuildCylinderMesh(float radius, float height, int segments, int bands = 1);
 // A sphere of `rings` bands from pole to pole and `segments` around the y axis.
 std::shared_ptr<Mesh> BuildSphereMesh(float radius, int rings, int segments);
 // A whole annulus of the given thickness centred on y = 0.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/input/input.h"
+#include "gameplay/fading_stack_controller.h"
 #include "tests/gameplay/game_world.h"
 
 namespace brimtol {
@@ -187,8 +188,16 @@ TEST(PlayerControllerTest, ImmortalModeStartsAtTheThresholdShattersDeadlyRingsAn
     // Holding: the all-deadly rings shatter, each leaving a fading ring.
     ASSERT_TRUE(world.StepUntil([&] { return world.manager().CurrentBrokenStack() == 5; }, 120));
     EXPECT_EQ(ball.PlayerState(), PlayerState::Player_Living);
-    EXPECT_FALSE(world.effects().ListFadingStackControl().empty());
     EXPECT_EQ(ball.CurrentTimeCount(), 0.0f);
+    // Each where its ring was: on the tower's axis, not at the slice under the ball.
+    const std::vector<FadingStackController*>& fading = world.effects().ListFadingStackControl();
+    EXPECT_EQ(fading.size(), 2u);
+    for (std::size_t i = 0; i < fading.size(); ++i) {
+        EXPECT_LT(
+            glm::distance(fading[i]->transform().Position(), rings[3 + i]->transform().Position()),
+            1e-4f)
+            << "fading ring " << i;
+    }
 
     // Not holding: it bounces on an all-deadly ring, harmlessly, in both modes.
     world.Hold(false);

@@ -58,10 +58,11 @@ TEST(StackControllerTest, ShatteredRingFliesApartThenReturnsToThePoolWhole) {
     world.ball().gameObject().SetActive(false);
     StackController& ring = *GameWorld::RingsTopDown().front();
     const std::size_t parts = ring.stackPartControls.size();
-    std::vector<glm::vec3> localPositions, centres;
+    std::vector<glm::vec3> localPositions, localScales, centres;
     std::vector<glm::quat> localRotations;
     for (StackPartController* part : ring.stackPartControls) {
         localPositions.push_back(part->transform().LocalPosition());
+        localScales.push_back(part->transform().LocalScale());
         localRotations.push_back(part->transform().LocalRotation());
         centres.push_back(part->GetCenterMeshPosition());
     }
@@ -79,13 +80,15 @@ TEST(StackControllerTest, ShatteredRingFliesApartThenReturnsToThePoolWhole) {
         EXPECT_FALSE(part->rigid->isKinematic());
     }
 
-    // Thrown off: falling, outward along world x on its side, and tumbling: the kick lands
-    // at the ring's centre, off each slice's own centre, on top of the torque about -x.
+    // Thrown off: up (the slices are light, so the kick outweighs the set fall speed and
+    // clears them out of a driving ball's way), outward along world x on its side, and
+    // tumbling: the kick lands at the ring's centre, off each slice's own centre, on top of
+    // the torque about -x.
     world.StepSeconds(0.2);
     for (std::size_t i = 0; i < parts; ++i) {
         const StackPartController& part = *ring.stackPartControls[i];
         const glm::vec3 now = part.GetCenterMeshPosition();
-        EXPECT_LT(now.y, centres[i].y - 0.5f) << "part " << i << " does not fall";
+        EXPECT_GT(now.y, centres[i].y + 0.5f) << "part " << i << " is not thrown up";
         EXPECT_GT(glm::length(part.rigid->angularVelocity()), 1.0f)
             << "part " << i << " does not tumble";
         const float before = centres[i].x - ringX;
@@ -108,6 +111,7 @@ TEST(StackControllerTest, ShatteredRingFliesApartThenReturnsToThePoolWhole) {
         const engine::Transform& part = ring.stackPartControls[i]->transform();
         EXPECT_TRUE(ring.stackPartControls[i]->rigid->isKinematic());
         EXPECT_NEAR(glm::distance(part.LocalPosition(), localPositions[i]), 0.0f, 1e-5f);
+        EXPECT_EQ(part.LocalScale(), localScales[i]) << "part " << i << " comes back shrunk";
         EXPECT_NEAR(std::abs(glm::dot(part.LocalRotation(), localRotations[i])), 1.0f, 1e-6f);
     }
     EXPECT_EQ(attached->transform().Parent(), nullptr);

@@ -1,19 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "content/bot_player.h"
+#include "content/scenes/ingame_scene.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
 #include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/gl_render_target.h"
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/gl/rgba_image.h"
+#include "gameplay/effect_manager.h"
+#include "gameplay/fading_stack_controller.h"
+#include "gameplay/ingame_manager.h"
 #include "gameplay/player_controller.h"
+#include "gameplay/stack_controller.h"
+#include "gameplay/stack_part_controller.h"
+#include "tests/gameplay/colour_contrast.h"
 #include "tests/gl/gl_test_support.h"
 
 namespace brimtol::test {
@@ -54,13 +65,109 @@ std::vector<Swatch> PaletteOf(const LevelConfig& entry) {
         {"deadly", ToBytes(entry.DeadlyPartColor())},
         {"backdrop top", ToBytes(entry.BackgroundSprite()->topColor)},
         {"backdrop bottom", ToBytes(entry.BackgroundSprite()->bottomColor)},
-        {"pillar", {237, 237, 242}},
+        {"pillar", ToBytes(IngameLayout::kPillarColor)},
         {"white", {255, 255, 255}},
     };
     for (const StackConfig& group : entry.ListStackConfig()) {
         palette.push_back({"ring", ToBytes(group.StackColor())});
     }
     return palette;
+}
+
+engine::Color ColorOf(glm::ivec3 pixel) {
+    return {pixel.r / 255.0f, pixel.g / 255.0f, pixel.b / 255.0f, 1.0f};
+}
+
+// Where `world` is drawn in the picture, rounded to a pixel.
+glm::ivec2 PixelOf(glm::vec3 world) {
+    return glm::ivec2(glm::round(
+        glm::vec2(engine::Camera::main()->WorldToScreenPoint(world, glm::vec2(kPicture)))));
+}
+
+// Plays with the bot until it has broken `share` of the rings, then lets the ball bounce
+// until it is at the top of a bounce, with no immortal flames about it.
+void PlayThenBounce(GameScene& scene, float share) {
+    BotPlayer bot;
+    const IngameManager& manager = *IngameManager::Instance();
+    PlayerController& ball = *PlayerController::Instance();
+    ASSERT_TRUE(scene.app().StepUntil(
+        [&] {
+            engine::Input::SetHeld(bot.WantsHold(1.0f / 60.0f));
+            return manager.CurrentBrokenStack() >= share * manager.TotalStack();
+        },
+        3600));
+    engine::Input::SetHeld(false);
+    float rising = 0.0f;
+    ASSERT_TRUE(scene.app().StepUntil(
+        [&] {
+            const float v = ball.CurrentJumpVelocity();
+            const bool apex = rising > 0.0f && v <= 0.0f;
+            rising = v;
+            return apex && !ball.fireEffect->gameObject().activeSelf();
+        },
+        600));
+    ASSERT_EQ(ball.PlayerState(), PlayerState::Player_Living);
+}
+
+// The `index`-th whole ring from the top.
+StackController& RingFromTop(std::size_t index) {
+    std::vector<StackController*> rings;
+    for (StackController* ring : StackController::All()) {
+        if (ring->gameObject().activeInHierarchy() && !ring->IsShattered()) {
+            rings.push_back(ring);
+        }
+    }
+    std::sort(rings.begin(), rings.end(), [](StackController* a, StackController* b) {
+        return a->transform().Position().y > b->transform().Position().y;
+    });
+    return *rings.at(index);
+}
+
+void MakeAllDeadly(StackController& ring) {
+    auto all = std::make_shared<std::vector<int>>();
+    for (int i = 0; i < static_cast<int>(ring.stackPartControls.size()); ++i) {
+        all->push_back(i);
+    }
+    const auto deadly = IngameManager::Instance()->deadlyStackPartMaterial;
+    ring.InitValues(ring.transform().EulerAngles().y, all, deadly, deadly);
+}
+
+// Pixels within `radius` of `centre` for which `wanted` holds.
+int CountAround(const engine::RgbaImage& image, glm::ivec2 centre, int radius,
+                const std::function<bool(glm::ivec2, glm::ivec3)>& wanted) {
+    int count = 0;
+    for (int y = std::max(0, centre.y - radius); y < std::min(image.height(), centre.y + radius);
+         ++y) {
+        for (int x = std::max(0, centre.x - radius); x < std::min(image.width(), centre.x + radius);
+             ++x) {
+            const glm::ivec2 at(x, y);
+            const glm::ivec2 offset = at - centre;
+            count += offset.x * offset.x + offset.y * offset.y <= radius * radius &&
+                             wanted(at, Rgb(image, x, y))
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
+// Mean relative luminance of the picture.
+float MeanLuminance(const engine::RgbaImage& image) {
+    double sum = 0.0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            sum += test::RelativeLuminance(ColorOf(Rgb(image, x, y)));
+        }
+    }
+    return static_cast<float>(sum / (static_cast<double>(image.width()) * image.height()));
+}
+
+// Red to orange, strong and bright.
+bool FireColoured(glm::ivec3 pixel) {
+    const engine::Color c = ColorOf(pixel);
+    const float hue = test::Hue(c);
+    return (hue <= 40.0f || hue >= 350.0f) && test::Saturation(c) >= 0.6f &&
+           std::max({c.r, c.g, c.b}) >= 0.6f;
 }
 
 class GlRendererTest : public GlTest {
@@ -116,6 +223,92 @@ TEST_F(GlRendererTest, PictureShowsTheBackdropTheBallAndADeadlySlice) {
         }
     }
     EXPECT_GT(deadly, 100);
+}
+
+// Deep in the level, where the fog of the far pillar would show.
+TEST_F(GlRendererTest, EveryEntrysBallStandsOutAgainstThePillarBehindIt) {
+    const std::vector<LevelConfig> table = LevelTable::LoadEmbedded();
+    for (const LevelConfig& entry : table) {
+        SCOPED_TRACE(testing::Message() << "level " << entry.MinLevel());
+        GameScene scene(entry.MinLevel(), 3);
+        PlayThenBounce(scene, 0.6f);
+        engine::GlRenderer renderer;
+        const engine::RgbaImage image = Draw(renderer);
+        const PlayerController& ball = *PlayerController::Instance();
+        const glm::vec3 centre = ball.transform().Position();
+        const glm::ivec2 at = PixelOf(centre);
+        // Beside the ball, where the pillar is behind it.
+        const int aside =
+            2 * (PixelOf(centre + glm::vec3(IngameLayout::kBallRadius, 0, 0)).x - at.x);
+        const glm::ivec3 front = Rgb(image, at.x, at.y);
+        for (int side : {-1, 1}) {
+            const glm::ivec3 behind = Rgb(image, at.x + side * aside, at.y);
+            EXPECT_GE(test::ContrastRatio(ColorOf(front), ColorOf(behind)), 3.0f)
+                << "ball " << front.r << " " << front.g << " " << front.b << ", pillar " << behind.r
+                << " " << behind.g << " " << behind.b;
+        }
+    }
+}
+
+TEST_F(GlRendererTest, ADeathBurstsInTheBallsColourAroundWhereItDied) {
+    constexpr int kLevel = 1;
+    GameScene scene(kLevel, 1);
+    engine::Input::SetHeld(true);
+    scene.app().Step();
+    MakeAllDeadly(RingFromTop(2));
+    const PlayerController& ball = *PlayerController::Instance();
+    ASSERT_TRUE(
+        scene.app().StepUntil([&] { return ball.PlayerState() == PlayerState::Player_Died; }, 300));
+    engine::Input::SetHeld(false);
+    const double diedTime = engine::Time::GameTime();
+    const glm::ivec2 diedAt = PixelOf(ball.transform().Position());
+    const std::vector<Swatch> palette = PaletteOf(scene.EntryFor(kLevel));
+    const auto ballColoured = [&](glm::ivec2, glm::ivec3 pixel) {
+        const Swatch& nearest = Nearest(palette, pixel);
+        return nearest.name == "ball" && Distance(nearest.rgb, pixel) < 60.0f;
+    };
+    engine::GlRenderer renderer;
+    // Seen for at least half a second: at 0.3 s and again 0.2 s later.
+    for (const double seconds : {0.3, 0.2}) {
+        scene.app().StepSeconds(seconds);
+        EXPECT_GT(CountAround(Draw(renderer), diedAt, 120, ballColoured), 1500)
+            << engine::Time::GameTime() - diedTime << " s after the death";
+    }
+}
+
+TEST_F(GlRendererTest, AnImmortalBallBurnsWithoutWashingThePictureOut) {
+    GameScene scene(kLargestLevel, 2);
+    PlayerController& ball = *PlayerController::Instance();
+    // Immortal from the third ring broken in one drive.
+    ball.timeCountToEnableImmortalMode = 2.5f / 60.0f;
+    engine::Input::SetHeld(true);
+    ASSERT_TRUE(scene.app().StepUntil([&] { return ball.IsImmortal(); }, 300));
+    scene.app().StepSeconds(0.5);
+    // Between two rings, not inside the one it is breaking.
+    ASSERT_TRUE(scene.app().StepUntil(
+        [&] {
+            const float y = ball.transform().Position().y;
+            return y <= ball.TargetY() - 0.9f && y >= RingFromTop(0).GetTopYAxis() + 0.4f;
+        },
+        60));
+    ASSERT_TRUE(ball.IsImmortal());
+    engine::GlRenderer renderer;
+    const engine::RgbaImage burning = Draw(renderer);
+    const glm::ivec2 at = PixelOf(ball.transform().Position());
+
+    // The same frame without the immortal effects.
+    ball.fireEffect->gameObject().SetActive(false);
+    for (FadingStackController* ring : EffectManager::Instance()->ListFadingStackControl()) {
+        ring->gameObject().SetActive(false);
+    }
+    const engine::RgbaImage plain = Draw(renderer);
+    const int fire = CountAround(burning, at, 80, [&](glm::ivec2 p, glm::ivec3 pixel) {
+        return FireColoured(pixel) && !FireColoured(Rgb(plain, p.x, p.y));
+    });
+    EXPECT_GT(fire, 1500) << "fire-coloured pixels around the ball";
+    // Bright, but not pale: the widening rings add little light.
+    EXPECT_LE(MeanLuminance(burning), MeanLuminance(plain) + 0.02f)
+        << "with the effects " << MeanLuminance(burning) << ", without " << MeanLuminance(plain);
 }
 
 TEST_F(GlRendererTest, PictureIsLetterboxedAtNineBySixteenWithBlackBars) {

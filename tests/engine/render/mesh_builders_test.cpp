@@ -76,6 +76,8 @@ TEST(MeshBuildersTest, ClosedMeshesWindOutwardsAndEncloseTheirVolume) {
          1e-3f},
         {"cylinder", BuildCylinderMesh(0.5f, 4.0f, 24), PolygonArea(0.5f, 2 * pi, 24) * 4.0f,
          1e-4f},
+        {"cylinder in bands", BuildCylinderMesh(0.5f, 4.0f, 24, 8),
+         PolygonArea(0.5f, 2 * pi, 24) * 4.0f, 1e-4f},
         {"flat ring", BuildFlatRingMesh(1.0f, 1.5f, 0.1f, 32),
          (PolygonArea(1.5f, 2 * pi, 32) - PolygonArea(1.0f, 2 * pi, 32)) * 0.1f, 1e-4f},
         {"sphere", BuildSphereMesh(0.5f, 24, 32), 4.0f / 3.0f * pi * 0.125f, 0.01f},
