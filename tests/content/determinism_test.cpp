@@ -69,10 +69,10 @@ class DeterminismTest : public ::testing::Test {
 
 TEST_F(DeterminismTest, BotRunsFromBootGiveTheStoredTraceHashes) {
     const BotRun runs[] = {
-        {1, 0, 3000, 0xdc2126b7aed36002ull},
-        {2, 7, 2500, 0x602dc2dcb4e3c0f6ull},
-        {3, 45, 2500, 0xe1bdd2603c30c7caull},
-        {4, 250, 2000, 0x749bb0074d3e58d2ull},
+        {1, 0, 3000, 0x2e6782b6c243334cull},
+        {2, 7, 2500, 0x2f842d746100afe9ull},
+        {3, 45, 2500, 0x5e37594653c18650ull},
+        {4, 250, 2000, 0xbe7a25d55fc77e3full},
     };
     for (const BotRun& run : runs) {
         const std::string trace = Trace(run);

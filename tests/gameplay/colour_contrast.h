@@ -4,25 +4,14 @@
 #include <cmath>
 
 #include "engine/core/color.h"
+#include "engine/ui/color_contrast.h"
 
-// How far apart two colours look: the WCAG relative-luminance contrast, and hue.
+// How far apart two colours look: the WCAG contrast (from the engine), and hue.
 
 namespace brimtol::test {
 
-// WCAG 2 relative luminance of an sRGB colour.
-inline float RelativeLuminance(engine::Color c) {
-    const auto linear = [](float v) {
-        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-    };
-    return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
-}
-
-// From 1 (the same luminance) to 21 (black on white).
-inline float ContrastRatio(engine::Color a, engine::Color b) {
-    const float la = RelativeLuminance(a);
-    const float lb = RelativeLuminance(b);
-    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
-}
+using engine::ContrastRatio;
+using engine::RelativeLuminance;
 
 // HSL saturation, 0 for greys.
 inline float Saturation(engine::Color c) {
