@@ -151,6 +151,15 @@ TEST_F(LeaderboardServerTest, RefusedUploadsAnswer400AndChangeNothing) {
         {"%C0%AF", "9", "name"},
         {"%ED%A0%80", "9", "name"},
         {"%F4%90%80%80", "9", "name"},
+        {"Ann+", "9", "name"},  // passes for "Ann"
+        {"+Ann", "9", "name"},
+        {"+", "9", "name"},
+        {"%20%20", "9", "name"},
+        {"Ann%E2%80%AE", "9", "name"},  // U+202E right-to-left override
+        {"Ann%E2%81%A6", "9", "name"},  // U+2066 left-to-right isolate
+        {"An%E2%80%8Bn", "9", "name"},  // U+200B zero width space
+        {"%EF%BB%BFAnn", "9", "name"},  // U+FEFF byte-order mark
+        {"Ann%C2%A0", "9", "name"},     // U+00A0 no-break space
         {"Ann%", "9", "name"},
         {"Ann%zz", "9", "name"},
         {"Ann", "2147483648", "level"},
