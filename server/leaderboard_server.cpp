@@ -178,6 +178,11 @@ LeaderboardServer::Board PublicView(const StoredBoard& board) {
 LeaderboardServer::LeaderboardServer(Options options) : options(std::move(options)) {
     CheckOptions(this->options);
     store = std::make_unique<LeaderboardStore>(this->options.db);
+    if (store->ReadOnly()) {
+        std::fprintf(stderr,
+                     "leaderboard: %s may only be read; serving downloads, uploads answer 503\n",
+                     this->options.db.c_str());
+    }
     boards = store->Boards();
     rateLimiter =
         std::make_unique<UploadRateLimiter>(this->options.uploadBurst, this->options.uploadRate);
@@ -328,6 +333,10 @@ void LeaderboardServer::AnswerUpload(const httplib::Request& request,
     const std::optional<std::int64_t> board = FindBoard(path[2], true);
     if (!board) {
         AnswerNotFound(response);
+        return;
+    }
+    if (store->ReadOnly()) {
+        Answer(response, 503, "the board cannot be written now; uploads are refused\n");
         return;
     }
     try {

@@ -48,8 +48,10 @@ class LeaderboardServer {
         std::string publicCode;
     };
 
-    // Opens (creating) the database. Throws std::runtime_error naming the file when it cannot,
-    // and std::invalid_argument naming the option when a limit is out of range.
+    // Opens (creating) the database. Throws BoardFileError naming the file when it is no board
+    // file or a damaged one, std::runtime_error naming the file when it cannot be opened, and
+    // std::invalid_argument naming the option when a limit is out of range. A file that may only
+    // be read is served so, said once on stderr: uploads then answer 503.
     explicit LeaderboardServer(Options options);
     // Stops serving and closes the database.
     ~LeaderboardServer();

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/board_file_error.h"
 #include "server/leaderboard_server.h"
 
 namespace {
@@ -140,6 +141,9 @@ int main(int argc, char** argv) {
         return command.name == "serve" ? Serve(command.options) : CreateBoard(command.options);
     } catch (const UsageError& error) {
         std::cerr << "brimtol-leaderboard: " << error.what() << "\n" << kUsage;
+        return 2;
+    } catch (const server::BoardFileError& error) {
+        std::cerr << "brimtol-leaderboard: " << error.what() << "\n";
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "brimtol-leaderboard: " << error.what() << "\n";
