@@ -2,7 +2,8 @@
 // clients (a header byte every 3 s) and idle ones (connected, silent) stay connected, a
 // well-behaved client asks for the probe, the board and an upload in turn, each on a new
 // connection, and its latency is measured. Runs the real program on 127.0.0.1 and prints one
-// summary line; exits 1 when a request failed or the p99 is above the bound.
+// summary line; exits 1 when a request failed, the p99 is above the bound or the service did not
+// stop cleanly.
 //   leaderboard_flood_soak [--slow N] [--idle N] [--seconds S] [--p99-ms MS] [--service PROGRAM]
 #include <httplib.h>
 #include <signal.h>
@@ -122,9 +123,13 @@ int Run(const Settings& settings, const std::filesystem::path& scratch) {
         connected = crowd.Connected();
         reopened = crowd.Reopened();
     }
-    service.End(SIGTERM);
+    const int stopped = service.End(SIGTERM);
+    if (stopped != 0) {
+        std::fprintf(stderr, "leaderboard flood: the service ended with status %d: %s\n", stopped,
+                     service.Problem().c_str());
+    }
     const double p99 = Percentile(latencies.ms, 0.99);
-    const bool pass = latencies.failures == 0 && p99 <= settings.p99BoundMs;
+    const bool pass = latencies.failures == 0 && p99 <= settings.p99BoundMs && stopped == 0;
     std::printf(
         "leaderboard flood: %zu slow + %zu idle connections (%zu connected at the end, %zu let "
         "go and reopened); well-behaved client: %zu requests, %d failed, p50 %.2f ms, p99 %.2f "
