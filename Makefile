@@ -7,7 +7,7 @@ ARGS ?=
 # The renderer's tests need a display; without one, ctest runs under a virtual X server.
 XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 
-.PHONY: deps configure build play test test-release test-asan bench format clean
+.PHONY: deps configure build play test test-release test-asan bench soak format clean
 
 deps:
 	@scripts/install-deps
@@ -34,6 +34,17 @@ test-asan: deps
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
+
+# Long runs against the real programs, one summary line each: 200 SIGKILLs of the preferences
+# store and of the leaderboard service (acknowledged writes lost must be 0), and the service under
+# 500 slow and 2,000 idle connections (a well-behaved client's p99 must stay within 50 ms).
+SOAK_KILLS ?= 200
+soak: build
+	@status=0; \
+	$(BUILD)/soak/preferences_kill_soak --kills $(SOAK_KILLS) || status=1; \
+	$(BUILD)/soak/leaderboard_kill_soak --kills $(SOAK_KILLS) || status=1; \
+	$(BUILD)/soak/leaderboard_flood_soak --slow 500 --idle 2000 --seconds 20 --p99-ms 50 || status=1; \
+	exit $$status
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
+#include "engine/platform/user_directories.h"
 #include "server/leaderboard_server.h"
 
 namespace brimtol {
@@ -34,9 +36,14 @@ std::unique_ptr<LocalLeaderboard> LocalLeaderboard::StartIfUnconfigured(
         return nullptr;
     }
     try {
-        std::filesystem::create_directories(dataDir);
+        // The board's file holds its private code: another account that reads it can upload.
+        std::error_code error;
+        if (!engine::MakePrivateFolder(dataDir, error)) {
+            throw std::runtime_error(dataDir.string() + ": " + error.message());
+        }
         server::LeaderboardServer::Options options;
         options.db = dataDir / "leaderboard.sqlite3";
+        engine::MakePrivateFile(options.db);
         options.log = false;
         auto service = std::make_unique<server::LeaderboardServer>(options);
         const server::LeaderboardServer::Board board = service->EnsureBoard();

@@ -13,7 +13,8 @@ namespace brimtol {
 
 // The leaderboard service run inside the game when no service address is configured,
 // so the board works offline and out of the box as a board of this machine. Its
-// database, with the board and its codes made on the first run, lives in the data dir.
+// database, with the board and its codes made on the first run, lives in the data dir,
+// which is kept private to its owner (folder 0700, database 0600).
 class LocalLeaderboard {
   public:
     // When `settings` names no service, starts one on 127.0.0.1 on a free port and points

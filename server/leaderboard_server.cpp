@@ -1,10 +1,5 @@
 #include "server/leaderboard_server.h"
 
-#include <dirent.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,16 +20,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxReplyEntries = 10000;
-constexpr std::size_t kRequestsPerConnection = 1000;
-constexpr time_t kIdleConnectionSeconds = 1;
-constexpr std::size_t kWorkerThreads = 64;
-constexpr std::size_t kMaxRequestBody = 4096;
 constexpr std::size_t kMaxLoggedSegment = 48;
 constexpr const char* kTextType = "text/plain; charset=utf-8";
-
-// When the request being answered on this thread arrived; the library calls the router and then
-// the logger on the thread that reads the request.
-thread_local std::optional<Clock::time_point> requestStart;
 
 // The path of a request target split at "/", still percent-encoded; the query is dropped.
 std::vector<std::string_view> PathSegments(std::string_view target) {
@@ -63,16 +50,14 @@ bool IsHealth(const std::vector<std::string_view>& path) {
     return path.size() == 2 && path[0].empty() && path[1] == "health";
 }
 
-void Answer(httplib::Response& response, int status, const std::string& body) {
-    response.status = status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(body, kTextType);
+HttpResponse Answer(int status, std::string body) {
+    return {status, {{"Cache-Control", "no-store"}, {"Content-Type", kTextType}}, std::move(body)};
 }
 
 // The one answer for every unknown code and path, so that it tells nothing about which boards
 // exist.
-void AnswerNotFound(httplib::Response& response) {
-    Answer(response, 404, "not found\n");
+HttpResponse NotFound() {
+    return Answer(404, "not found\n");
 }
 
 // A segment as it may appear in a log line: printable ASCII only, cut to a sane length.
@@ -127,46 +112,13 @@ void CheckOptions(const LeaderboardServer::Options& options) {
         throw std::invalid_argument("upload rate " + Shown(options.uploadRate) +
                                     ": must be a number of at least 0");
     }
+    if (options.connections.maxConnectionsPerAddress < 1) {
+        throw std::invalid_argument("connections per address 0: must be at least 1");
+    }
     if (options.port < 0 || options.port > 65535) {
         throw std::invalid_argument("port " + std::to_string(options.port) +
                                     ": must be from 0 to 65535");
     }
-}
-
-// The port a socket is bound to, or 0 when it is no TCP/IP socket.
-int LocalPort(int fd) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return 0;
-    }
-    if (address.ss_family == AF_INET) {
-        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-    }
-    if (address.ss_family == AF_INET6) {
-        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-    }
-    return 0;
-}
-
-// The HTTP library (0.11) lets an idle keep-alive connection wait out its whole timeout before
-// a stop completes. Shutting down the reading side of every connection accepted on our port
-// wakes those at once, while a request under way still gets its answer.
-void WakeConnections(int port) {
-    DIR* fds = opendir("/proc/self/fd");
-    if (fds == nullptr) {
-        return;
-    }
-    while (const dirent* entry = readdir(fds)) {
-        const int fd = std::atoi(entry->d_name);
-        int listening = 1;
-        socklen_t size = sizeof listening;
-        if (fd > 2 && LocalPort(fd) == port &&
-            getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && !listening) {
-            shutdown(fd, SHUT_RD);
-        }
-    }
-    closedir(fds);
 }
 
 LeaderboardServer::Board PublicView(const StoredBoard& board) {
@@ -178,36 +130,24 @@ LeaderboardServer::Board PublicView(const StoredBoard& board) {
 LeaderboardServer::LeaderboardServer(Options options) : options(std::move(options)) {
     CheckOptions(this->options);
     store = std::make_unique<LeaderboardStore>(this->options.db);
+    if (store->ReadOnly()) {
+        std::fprintf(stderr,
+                     "leaderboard: %s may only be read; serving downloads, uploads answer 503\n",
+                     this->options.db.c_str());
+    }
     boards = store->Boards();
     rateLimiter =
         std::make_unique<UploadRateLimiter>(this->options.uploadBurst, this->options.uploadRate);
-    http = std::make_unique<httplib::Server>();
-    http->set_pre_routing_handler(
-        [this](const httplib::Request& request, httplib::Response& response) {
-            requestStart = Clock::now();
-            Route(request, response);
-            return httplib::Server::HandlerResponse::Handled;
+    http =
+        std::make_unique<HttpFront>(this->options.connections, [this](const HttpRequest& request) {
+            const Clock::time_point start = Clock::now();
+            HttpResponse response = Route(request);
+            if (this->options.log) {
+                LogRequest(request, response,
+                           std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            }
+            return response;
         });
-    if (this->options.log) {
-        http->set_logger(
-            [this](const httplib::Request& request, const httplib::Response& response) {
-                LogRequest(request, response);
-            });
-    }
-    // The library's default adds SO_REUSEPORT, which would let a second service bind the same
-    // port and silently take half the requests; a restart only needs SO_REUSEADDR.
-    http->set_socket_options([](int socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    http->set_keep_alive_max_count(kRequestsPerConnection);
-    // Each open connection holds a worker while it idles: game clients keep theirs
-    // open, so idle ones are let go soon and there are workers for many players.
-    http->set_keep_alive_timeout(kIdleConnectionSeconds);
-    http->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-    http->set_payload_max_length(kMaxRequestBody);
-    // Replies are small; waiting to fill a segment would only add latency.
-    http->set_tcp_nodelay(true);
 }
 
 LeaderboardServer::~LeaderboardServer() {
@@ -215,37 +155,11 @@ LeaderboardServer::~LeaderboardServer() {
 }
 
 int LeaderboardServer::Start() {
-    if (listener.joinable()) {
-        throw std::logic_error("the leaderboard server is already started");
-    }
-    int port = options.port;
-    if (port == 0) {
-        port = http->bind_to_any_port(options.bind);
-    } else if (!http->bind_to_port(options.bind, port)) {
-        port = -1;
-    }
-    if (port <= 0) {
-        throw std::runtime_error("cannot listen on " + options.bind + ":" +
-                                 std::to_string(options.port));
-    }
-    boundPort = port;
-    listener = std::thread([this] {
-        http->listen_after_bind();
-        listenerDone = true;
-    });
-    // Until the loop runs, a stop request would be lost and Stop() would wait forever.
-    while (!http->is_running() && !listenerDone) {
-        std::this_thread::yield();
-    }
-    return port;
+    return http->Start(options.bind, options.port);
 }
 
 void LeaderboardServer::Stop() {
-    if (listener.joinable()) {
-        http->stop();
-        WakeConnections(boundPort);
-        listener.join();
-    }
+    http->Stop();
 }
 
 LeaderboardServer::Board LeaderboardServer::EnsureBoard() {
@@ -280,80 +194,76 @@ std::optional<std::int64_t> LeaderboardServer::FindBoard(std::string_view code,
     return found;
 }
 
-void LeaderboardServer::Route(const httplib::Request& request, httplib::Response& response) {
+HttpResponse LeaderboardServer::Route(const HttpRequest& request) {
     if (request.method != "GET") {
-        response.set_header("Allow", "GET");
-        Answer(response, 405, "only GET is served\n");
-        return;
+        HttpResponse refused = Answer(405, "only GET is served\n");
+        refused.headers.emplace_back("Allow", "GET");
+        return refused;
     }
-    // The raw target, not the library's decoded path: an encoded "/" or line break in a name
-    // must not change the route.
+    // The raw target, never a decoded path: an encoded "/" or line break in a name must not
+    // change the route.
     const std::vector<std::string_view> path = PathSegments(request.target);
     if (IsHealth(path)) {
-        Answer(response, 200, "ok");
-    } else if (IsDownload(path)) {
-        AnswerDownload(path, response);
-    } else if (IsUpload(path)) {
-        AnswerUpload(request, path, response);
-    } else {
-        AnswerNotFound(response);
+        return Answer(200, "ok");
     }
+    if (IsDownload(path)) {
+        return AnswerDownload(path);
+    }
+    if (IsUpload(path)) {
+        return AnswerUpload(request, path);
+    }
+    return NotFound();
 }
 
-void LeaderboardServer::AnswerUpload(const httplib::Request& request,
-                                     const std::vector<std::string_view>& path,
-                                     httplib::Response& response) {
+HttpResponse LeaderboardServer::AnswerUpload(const HttpRequest& request,
+                                             const std::vector<std::string_view>& path) {
     // Every attempt costs a token, refused or not, which also slows down guessing codes.
-    if (!rateLimiter->TryTake(request.remote_addr, Clock::now())) {
-        response.set_header("Retry-After", std::to_string(rateLimiter->RetryAfterSeconds()));
-        Answer(response, 429, "too many uploads; try again later\n");
-        return;
+    if (!rateLimiter->TryTake(request.remoteAddress, Clock::now())) {
+        HttpResponse refused = Answer(429, "too many uploads; try again later\n");
+        refused.headers.emplace_back("Retry-After",
+                                     std::to_string(rateLimiter->RetryAfterSeconds()));
+        return refused;
     }
     const std::optional<std::string> name = NameRules::DecodeSegment(path[4]);
     if (!name) {
-        Answer(response, 400, "name: bad percent-encoding\n");
-        return;
+        return Answer(400, "name: bad percent-encoding\n");
     }
     if (std::optional<std::string> problem = NameRules::NameProblem(*name)) {
-        Answer(response, 400, *problem + "\n");
-        return;
+        return Answer(400, *problem + "\n");
     }
     const std::optional<std::string> levelText = NameRules::DecodeSegment(path[5]);
     const std::optional<std::int32_t> level =
         levelText ? NameRules::ParseLevel(*levelText) : std::nullopt;
     if (!level) {
-        Answer(response, 400, "level: not a 32-bit decimal integer\n");
-        return;
+        return Answer(400, "level: not a 32-bit decimal integer\n");
     }
     const std::optional<std::int64_t> board = FindBoard(path[2], true);
     if (!board) {
-        AnswerNotFound(response);
-        return;
+        return NotFound();
+    }
+    if (store->ReadOnly()) {
+        return Answer(503, "the board cannot be written now; uploads are refused\n");
     }
     try {
         store->AddUpload({*board, *name, *level, UnixMilliseconds()});
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "leaderboard: %s\n", failure.what());
-        Answer(response, 500, "the upload could not be stored\n");
-        return;
+        return Answer(500, "the upload could not be stored\n");
     }
-    Answer(response, 200, "ok");
+    return Answer(200, "ok");
 }
 
-void LeaderboardServer::AnswerDownload(const std::vector<std::string_view>& path,
-                                       httplib::Response& response) {
+HttpResponse LeaderboardServer::AnswerDownload(const std::vector<std::string_view>& path) {
     const std::optional<std::int64_t> board = FindBoard(path[2], false);
     if (!board) {
-        AnswerNotFound(response);
-        return;
+        return NotFound();
     }
     std::vector<StoredEntry> entries;
     try {
         entries = store->BestEntries(*board, kMaxReplyEntries);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "leaderboard: %s\n", failure.what());
-        Answer(response, 500, "the board could not be read\n");
-        return;
+        return Answer(500, "the board could not be read\n");
     }
     std::string body;
     body.reserve(entries.size() * 32);
@@ -365,20 +275,13 @@ void LeaderboardServer::AnswerDownload(const std::vector<std::string_view>& path
         body += std::to_string(entry.updatedMs / 1000);
         body += '\n';
     }
-    Answer(response, 200, body);
+    return Answer(200, std::move(body));
 }
 
-void LeaderboardServer::LogRequest(const httplib::Request& request,
-                                   const httplib::Response& response) const {
-    std::string duration = "-";
-    if (requestStart) {
-        const double ms =
-            std::chrono::duration<double, std::milli>(Clock::now() - *requestStart).count();
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2fms", ms);
-        duration = text;
-        requestStart.reset();
-    }
+void LeaderboardServer::LogRequest(const HttpRequest& request, const HttpResponse& response,
+                                   double milliseconds) const {
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.2fms", milliseconds);
     // One write per line, so lines of requests answered side by side never interleave.
     const std::string line = "leaderboard: " + Printable(request.method) + " " +
                              LoggedPath(request.target) + " " + std::to_string(response.status) +

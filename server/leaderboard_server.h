@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -8,14 +7,9 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "server/http_front.h"
 
 namespace server {
 
@@ -41,6 +35,8 @@ class LeaderboardServer {
         double uploadRate = 10;
         // One line per request on stderr.
         bool log = true;
+        // Deadlines and connection limits of the HTTP front.
+        HttpFront::Limits connections{};
     };
 
     struct Board {
@@ -48,8 +44,10 @@ class LeaderboardServer {
         std::string publicCode;
     };
 
-    // Opens (creating) the database. Throws std::runtime_error naming the file when it cannot,
-    // and std::invalid_argument naming the option when a limit is out of range.
+    // Opens (creating) the database. Throws BoardFileError naming the file when it is no board
+    // file or a damaged one, std::runtime_error naming the file when it cannot be opened, and
+    // std::invalid_argument naming the option when a limit is out of range. A file that may only
+    // be read is served so, said once on stderr: uploads then answer 503.
     explicit LeaderboardServer(Options options);
     // Stops serving and closes the database.
     ~LeaderboardServer();
@@ -59,7 +57,8 @@ class LeaderboardServer {
     // Binds the address, serves on a thread of its own and returns the port. Call once. Throws
     // std::runtime_error naming the address when it cannot be bound.
     int Start();
-    // Stops listening and waits for requests under way to finish. Safe to call more than once.
+    // Stops listening, lets idle connections go and waits for requests under way to be
+    // answered. Safe to call more than once.
     void Stop();
 
     // The first board of the database, made first when there is none.
@@ -72,19 +71,17 @@ class LeaderboardServer {
   private:
     // The board whose code of the given kind equals `code`; every board is compared.
     std::optional<std::int64_t> FindBoard(std::string_view code, bool privateCode) const;
-    void Route(const httplib::Request& request, httplib::Response& response);
-    void AnswerUpload(const httplib::Request& request, const std::vector<std::string_view>& path,
-                      httplib::Response& response);
-    void AnswerDownload(const std::vector<std::string_view>& path, httplib::Response& response);
-    void LogRequest(const httplib::Request& request, const httplib::Response& response) const;
+    HttpResponse Route(const HttpRequest& request);
+    HttpResponse AnswerUpload(const HttpRequest& request,
+                              const std::vector<std::string_view>& path);
+    HttpResponse AnswerDownload(const std::vector<std::string_view>& path);
+    void LogRequest(const HttpRequest& request, const HttpResponse& response,
+                    double milliseconds) const;
 
     Options options;
     std::unique_ptr<LeaderboardStore> store;
     std::unique_ptr<UploadRateLimiter> rateLimiter;
-    std::unique_ptr<httplib::Server> http;
-    std::thread listener;
-    int boundPort = 0;
-    std::atomic<bool> listenerDone = false;
+    std::unique_ptr<HttpFront> http;
 
     mutable std::shared_mutex boardsMutex;
     std::vector<StoredBoard> boards;

@@ -1,11 +1,16 @@
 #include "server/leaderboard_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include "server/board_file_error.h"
 
 namespace server {
 
@@ -15,6 +20,15 @@ constexpr int kBusyTimeoutMs = 5000;
 // How long the leader of a commit waits for uploads expected to join it, and for how many.
 constexpr auto kGatherWindow = std::chrono::microseconds(200);
 constexpr std::size_t kMostCompanions = 64;
+
+// What a board file holds besides SQLite's own objects; anything else belongs to another program.
+constexpr const char* kShapeSql =
+    "SELECT name FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+    "AND name NOT IN ('boards', 'entries', 'entries_by_rank') LIMIT 1";
+constexpr const char* kColumnsSql =
+    "SELECT (SELECT count(*) FROM sqlite_schema), "
+    "(SELECT group_concat(name) FROM pragma_table_info('boards')), "
+    "(SELECT group_concat(name) FROM pragma_table_info('entries'))";
 
 constexpr const char* kSchema =
     "BEGIN IMMEDIATE;"
@@ -83,6 +97,71 @@ std::runtime_error Failure(const std::filesystem::path& file, sqlite3* db,
                               reason);
 }
 
+// Runs a query whose first row says something about the file; nothing when it has no row.
+// Throws what SQLite said when the query fails: BoardFileError when the file is no database or
+// is damaged, std::runtime_error otherwise.
+std::optional<std::vector<std::string>> FirstRow(const std::filesystem::path& file, sqlite3* db,
+                                                 const char* sql) {
+    sqlite3_stmt* query = nullptr;
+    int code = sqlite3_prepare_v2(db, sql, -1, &query, nullptr);
+    std::optional<std::vector<std::string>> row;
+    if (code == SQLITE_OK && (code = sqlite3_step(query)) == SQLITE_ROW) {
+        row.emplace();
+        for (int column = 0; column < sqlite3_column_count(query); ++column) {
+            row->push_back(ColumnText(query, column));
+        }
+    }
+    sqlite3_finalize(query);
+    if (code == SQLITE_ROW || code == SQLITE_DONE) {
+        return row;
+    }
+    const int primary = code & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
+        throw BoardFileError(Failure(file, db, "not a usable database").what());
+    }
+    if (primary == SQLITE_READONLY) {
+        // Reading a board needs the log's index (-shm) beside it, which SQLite must be able to
+        // make when there is none.
+        throw Failure(file, db, "may only be read, and neither may its folder be written");
+    }
+    throw Failure(file, db, "cannot check it");
+}
+
+// Refuses a file that is no board of ours before anything writes to it, so a mistyped --db never
+// adds our tables to another program's database and a damaged board is not written on.
+// True when the file holds no tables yet.
+bool CheckBoardFile(const std::filesystem::path& file, sqlite3* db) {
+    const auto check = FirstRow(file, db, "PRAGMA quick_check(1)");
+    if (!check || check->at(0) != "ok") {
+        throw BoardFileError("leaderboard database " + file.string() + ": damaged (" +
+                             (check ? check->at(0) : std::string("no answer")) +
+                             "); restore it from a backup");
+    }
+    if (const auto foreign = FirstRow(file, db, kShapeSql)) {
+        throw BoardFileError("leaderboard database " + file.string() +
+                             ": not a leaderboard database (it holds \"" + foreign->at(0) +
+                             "\", which is no table of ours); give the service a file of its own");
+    }
+    const auto columns = FirstRow(file, db, kColumnsSql);
+    const bool empty = columns->at(0) == "0";
+    const bool ours = columns->at(1) == "id,private_code,public_code" &&
+                      columns->at(2) == "board,name,level,updated";
+    if (!empty && !ours) {
+        throw BoardFileError("leaderboard database " + file.string() +
+                             ": not a leaderboard database (its tables have other columns)");
+    }
+    return empty;
+}
+
+// A new board file is made private before SQLite writes to it: it holds the access codes.
+// SQLite gives its log and index the same mode.
+void CreatePrivateFile(const std::filesystem::path& file) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
 sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -97,12 +176,24 @@ sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
 }  // namespace
 
 LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : file(file) {
+    CreatePrivateFile(file);
     writer = OpenConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    const bool ready = Execute(writer, "PRAGMA journal_mode = WAL") &&
-                       Execute(writer, "PRAGMA synchronous = FULL") &&
-                       Execute(writer, "PRAGMA foreign_keys = ON") && Execute(writer, kSchema) &&
-                       sqlite3_prepare_v3(writer, kUpsertEntrySql, -1, SQLITE_PREPARE_PERSISTENT,
-                                          &upsertEntry, nullptr) == SQLITE_OK;
+    readOnly = sqlite3_db_readonly(writer, "main") == 1;
+    try {
+        if (CheckBoardFile(file, writer) && readOnly) {
+            throw BoardFileError("leaderboard database " + file.string() +
+                                 ": holds no board and cannot be written");
+        }
+    } catch (...) {
+        sqlite3_close(writer);
+        throw;
+    }
+    const bool ready =
+        (readOnly || (Execute(writer, "PRAGMA journal_mode = WAL") &&
+                      Execute(writer, "PRAGMA synchronous = FULL") &&
+                      Execute(writer, "PRAGMA foreign_keys = ON") && Execute(writer, kSchema))) &&
+        sqlite3_prepare_v3(writer, kUpsertEntrySql, -1, SQLITE_PREPARE_PERSISTENT, &upsertEntry,
+                           nullptr) == SQLITE_OK;
     if (!ready) {
         std::runtime_error failure = Failure(file, writer, "cannot set up");
         Execute(writer, "ROLLBACK");

@@ -43,12 +43,18 @@ struct Upload {
 // returned survives a crash of the process or the machine. All methods are thread-safe.
 class LeaderboardStore {
   public:
-    // Opens the database at `file`, creating it (not its folder) when missing. Throws
-    // std::runtime_error naming the file when it cannot be opened or is not ours.
+    // Opens the database at `file`, creating it (mode 0600, not its folder) when missing. Before
+    // anything is written it checks the file: BoardFileError, naming the file, when it is no
+    // database, holds tables that are not a board's or fails SQLite's quick check. Throws
+    // std::runtime_error naming the file when it cannot be opened at all. A file that may only
+    // be read is served read-only (see ReadOnly).
     explicit LeaderboardStore(const std::filesystem::path& file);
     ~LeaderboardStore();
     LeaderboardStore(const LeaderboardStore&) = delete;
     LeaderboardStore& operator=(const LeaderboardStore&) = delete;
+
+    // True when the file may only be read: downloads work, every write throws.
+    bool ReadOnly() const { return readOnly; }
 
     // Every board, oldest first.
     std::vector<StoredBoard> Boards() const;
@@ -88,6 +94,7 @@ class LeaderboardStore {
     void WriteUploads(std::span<const Upload* const> uploads);
 
     std::filesystem::path file;
+    bool readOnly = false;
     std::mutex writerMutex;
     sqlite3* writer = nullptr;
     sqlite3_stmt* upsertEntry = nullptr;

@@ -1,8 +1,10 @@
 // brimtol-leaderboard: the self-hostable leaderboard service.
-//   serve --db FILE [--bind ADDRESS] [--port N] [--upload-burst N] [--upload-rate R] [--quiet]
+//   serve --db FILE [--bind ADDRESS] [--port N] [--upload-burst N] [--upload-rate R]
+//         [--connections-per-address N] [--quiet]
 //   create-board --db FILE
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <charconv>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/board_file_error.h"
 #include "server/leaderboard_server.h"
 
 namespace {
@@ -22,9 +25,11 @@ namespace {
 constexpr const char* kUsage =
     "usage:\n"
     "  brimtol-leaderboard serve --db FILE [--bind ADDRESS] [--port N]\n"
-    "                            [--upload-burst N] [--upload-rate R] [--quiet]\n"
+    "                            [--upload-burst N] [--upload-rate R]\n"
+    "                            [--connections-per-address N] [--quiet]\n"
     "      Serves the boards of FILE (default address 127.0.0.1, port 0 = any free port).\n"
     "      Uploads per client address: a burst of N (default 20), then R a second (default 10).\n"
+    "      Connections open at once per client address: N (default 64).\n"
     "      SIGTERM or SIGINT stops it.\n"
     "  brimtol-leaderboard create-board --db FILE\n"
     "      Adds a board to FILE and prints its private (upload) and public (download) codes.\n";
@@ -80,6 +85,8 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
             options.uploadBurst = ParseNumber<double>(option, value);
         } else if (option == "--upload-rate" && command.name == "serve") {
             options.uploadRate = ParseNumber<double>(option, value);
+        } else if (option == "--connections-per-address" && command.name == "serve") {
+            options.connections.maxConnectionsPerAddress = ParseNumber<std::size_t>(option, value);
         } else {
             throw UsageError("unknown option \"" + std::string(option) + "\" for " + command.name);
         }
@@ -90,7 +97,17 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
     return command;
 }
 
+// Every open connection holds a descriptor; a service may use as many as the system lets it.
+void RaiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 int Serve(const server::LeaderboardServer::Options& options) {
+    RaiseFileLimit();
     // Blocked before any thread starts, so every thread inherits the mask and only the wait
     // below ever sees these signals.
     sigset_t stopSignals;
@@ -140,6 +157,9 @@ int main(int argc, char** argv) {
         return command.name == "serve" ? Serve(command.options) : CreateBoard(command.options);
     } catch (const UsageError& error) {
         std::cerr << "brimtol-leaderboard: " << error.what() << "\n" << kUsage;
+        return 2;
+    } catch (const server::BoardFileError& error) {
+        std::cerr << "brimtol-leaderboard: " << error.what() << "\n";
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "brimtol-leaderboard: " << error.what() << "\n";

@@ -76,6 +76,37 @@ bool IsForbidden(char32_t c) {
     return control || lineBreak || c == '|';
 }
 
+struct Range {
+    char32_t first;
+    char32_t last;
+};
+
+// Unicode's default-ignorable code points: characters that show nothing, or only change the
+// direction of the text around them (U+202E, U+2066...), so "Ann" and "Ann" with one of them
+// inside look the same on the board.
+constexpr Range kInvisible[] = {
+    {0x00ad, 0x00ad},   {0x034f, 0x034f},   {0x061c, 0x061c}, {0x115f, 0x1160}, {0x17b4, 0x17b5},
+    {0x180b, 0x180f},   {0x200b, 0x200f},   {0x202a, 0x202e}, {0x2060, 0x206f}, {0x3164, 0x3164},
+    {0xfe00, 0xfe0f},   {0xfeff, 0xfeff},   {0xffa0, 0xffa0}, {0xfff0, 0xfff8}, {0x1bca0, 0x1bca3},
+    {0x1d173, 0x1d17a}, {0xe0000, 0xe0fff},
+};
+
+// White space other than the plain space, which a board shows as a space or not at all.
+constexpr Range kOtherSpaces[] = {
+    {0x00a0, 0x00a0}, {0x1680, 0x1680}, {0x2000, 0x200a},
+    {0x202f, 0x202f}, {0x205f, 0x205f}, {0x3000, 0x3000},
+};
+
+template <std::size_t N>
+bool IsIn(const Range (&ranges)[N], char32_t c) {
+    for (const Range& range : ranges) {
+        if (c >= range.first && c <= range.last) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> NameRules::DecodeSegment(std::string_view segment) {
@@ -115,6 +146,16 @@ std::optional<std::string> NameRules::NameProblem(std::string_view name) {
         if (IsForbidden(c)) {
             return std::string("name: contains \"|\", a line break or a control character");
         }
+        if (IsIn(kInvisible, c)) {
+            return std::string("name: contains an invisible or direction-changing character");
+        }
+        if (IsIn(kOtherSpaces, c)) {
+            return std::string("name: contains white space other than the plain space");
+        }
+    }
+    // "Ann " would pass for "Ann", and a name of spaces shows nothing.
+    if (name.front() == ' ' || name.back() == ' ') {
+        return std::string("name: starts or ends with a space");
     }
     return std::nullopt;
 }

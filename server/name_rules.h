@@ -19,7 +19,10 @@ class NameRules {
     static std::optional<std::string> DecodeSegment(std::string_view segment);
 
     // Why the decoded `name` cannot go on a board, or nothing when it can: it must be 1 to 32
-    // bytes of strict UTF-8 without "|", control characters (C0, DEL, C1) or line breaks.
+    // bytes of strict UTF-8 without "|", control characters (C0, DEL, C1) or line breaks, and
+    // must not pass for another name: no invisible or direction-changing characters (Unicode's
+    // default-ignorable ones, the byte-order mark among them), no white space but the plain
+    // space, and no space at either end. The game's name screen applies the same rule.
     static std::optional<std::string> NameProblem(std::string_view name);
 
     // The level in `text`: an optional "-" and decimal digits only, within 32-bit range.

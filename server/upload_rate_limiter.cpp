@@ -1,10 +1,9 @@
 #include "server/upload_rate_limiter.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
-#include <array>
 #include <cmath>
+
+#include "server/client_address.h"
 
 namespace server {
 
@@ -12,24 +11,6 @@ namespace {
 
 // Past this many remembered clients, the idle ones are dropped before a new one is added.
 constexpr std::size_t kPruneAbove = 4096;
-
-// The key of a client's bucket: its IPv4 address as written (also when mapped into IPv6), or
-// the first 64 bits of its IPv6 address, marked so the two kinds never collide.
-std::string ClientKey(const std::string& address) {
-    std::array<unsigned char, 16> ipv6{};
-    if (address.find(':') == std::string::npos ||
-        inet_pton(AF_INET6, address.c_str(), &ipv6) != 1) {
-        return address;
-    }
-    const bool mappedIpv4 =
-        std::all_of(ipv6.begin(), ipv6.begin() + 10, [](auto b) { return b == 0; }) &&
-        ipv6[10] == 0xff && ipv6[11] == 0xff;
-    if (mappedIpv4) {
-        return std::to_string(ipv6[12]) + "." + std::to_string(ipv6[13]) + "." +
-               std::to_string(ipv6[14]) + "." + std::to_string(ipv6[15]);
-    }
-    return "v6:" + std::string(ipv6.begin(), ipv6.begin() + 8);
-}
 
 }  // namespace
 
@@ -45,7 +26,7 @@ void UploadRateLimiter::ForgetIdle(Clock::time_point now) {
 }
 
 bool UploadRateLimiter::TryTake(const std::string& address, Clock::time_point now) {
-    const std::string key = ClientKey(address);
+    const std::string key = ClientAddress::Key(address);
     std::lock_guard lock(mutex);
     auto found = buckets.find(key);
     if (found == buckets.end()) {

@@ -9,8 +9,8 @@
 namespace server {
 
 // Uploads allowed per client address: a token bucket per address that holds at most `burst`
-// tokens and gains `rate` tokens a second; each upload takes one. IPv6 clients are counted per
-// /64 network, which is what one subscriber usually gets. Thread-safe.
+// tokens and gains `rate` tokens a second; each upload takes one. Clients are told apart as
+// ClientAddress does (IPv6 ones per /64 network). Thread-safe.
 class UploadRateLimiter {
   public:
     using Clock = std::chrono::steady_clock;

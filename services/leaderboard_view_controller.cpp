@@ -8,6 +8,7 @@
 #include "engine/platform/preferences.h"
 #include "records/preference_key.h"
 #include "screens/view_manager.h"
+#include "server/name_rules.h"
 #include "services/leaderboard_item_controller.h"
 #include "services/leaderboard_manager.h"
 #include "services/services_manager.h"
@@ -100,6 +101,11 @@ void LeaderboardViewController::ConfirmBtn() {
         return;
     }
     const std::string name = Trimmed(usernameInputField->text());
+    // The service's own rule, so no name is stored here that the board would refuse.
+    if (server::NameRules::NameProblem(name)) {
+        ShowError("Please Choose A Different Username !");
+        return;
+    }
     usernameInputField->SetText(name);
     if (LeaderboardManager* client = Client()) {
         const engine::Ref<LeaderboardViewController> self(this);

@@ -2,13 +2,20 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <optional>
 #include <system_error>
 #include <utility>
+
+#include "engine/platform/user_directories.h"
 
 namespace engine {
 
@@ -34,6 +41,8 @@ struct Connection {
     sqlite3_stmt* upsert = nullptr;
     int code = SQLITE_OK;
     std::string reason;
+    // The values live in memory only, for as long as the file cannot be used.
+    bool inMemory = false;
 
     bool Ok() const { return code == SQLITE_OK; }
     void Close() {
@@ -138,6 +147,7 @@ std::optional<std::string> SchemaProblem(sqlite3* db, int& code) {
 }
 
 // Opens `location`, checks it, makes it durable (WAL, full sync) and prepares the statements.
+// A file that may only be read counts as failed (SQLITE_READONLY): its writes could not last.
 Connection Connect(const std::string& location) {
     Connection connection;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -147,6 +157,9 @@ Connection Connect(const std::string& location) {
             code, connection.db != nullptr ? sqlite3_errmsg(connection.db) : sqlite3_errstr(code));
     }
     sqlite3_busy_timeout(connection.db, kBusyTimeoutMs);
+    if (sqlite3_db_readonly(connection.db, "main") == 1) {
+        return connection.Fail(SQLITE_READONLY, "it may only be read");
+    }
     // Check before anything writes, so a damaged file is set aside exactly as it was found.
     if (auto problem = QuickCheckProblem(connection.db, code)) {
         return connection.Fail(code, *problem);
@@ -176,26 +189,37 @@ bool IsEmptyFile(const fs::path& file) {
            !(fs::is_regular_file(wal, error) && fs::file_size(wal, error) > 0);
 }
 
+// A new store is made private before SQLite writes to it; SQLite gives its log and index the
+// same mode.
+bool CreatePrivateFile(const fs::path& file) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
 Connection ConnectFile(const fs::path& file) {
     if (IsEmptyFile(file)) {
         Connection empty;
         return empty.Fail(SQLITE_NOTADB, "the file is empty");
     }
-    return Connect(file.string());
+    const bool created = CreatePrivateFile(file);
+    Connection connection = Connect(file.string());
+    // A store that could not even be set up leaves no empty file behind, which the next start
+    // would take for a damaged one.
+    if (!connection.Ok() && created && IsEmptyFile(file)) {
+        std::error_code error;
+        fs::remove(file, error);
+    }
+    return connection;
 }
 
-// Failures that say the file itself is bad, as opposed to busy, full or out of memory.
-bool IsUnusableFile(int code) {
-    switch (code & 0xff) {
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-        case SQLITE_CANTOPEN:
-        case SQLITE_IOERR:
-        case SQLITE_ERROR:
-            return true;
-        default:
-            return false;
-    }
+// Only a file that is no database or fails its check is bad; a full disk, an I/O error, a lock
+// or a permission problem says nothing about the saved values, which must not be set aside.
+bool IsBadFile(int code) {
+    return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT;
 }
 
 std::string UtcTimestamp() {
@@ -235,10 +259,75 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
     return aside;
 }
 
-Connection ConnectInMemory(const fs::path& file, const std::string& why) {
-    std::cerr << "preferences: cannot use " << file.string() << " (" << why
-              << "); settings will last only until the game closes\n";
-    return Connect(":memory:");
+// A "file:" URI for `file`, escaping what a URI would read as its own syntax.
+std::string FileUri(const fs::path& file, const char* parameters) {
+    std::string uri = "file:";
+    for (unsigned char c : fs::absolute(file).string()) {
+        if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri + "?" + parameters;
+}
+
+// Copies the values of `file` into the store of `memory` without writing to the file, and says
+// how many it copied. Reading the log needs its index (-shm), which a full disk may refuse; then
+// the main file alone is read, as it stood at the last checkpoint.
+int CopyReadableValues(const fs::path& file, sqlite3* memory) {
+    for (const char* parameters : {"mode=ro", "immutable=1"}) {
+        sqlite3* source = nullptr;
+        const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+        const std::string uri = FileUri(file, parameters);
+        if (sqlite3_open_v2(uri.c_str(), &source, flags, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(source, kBusyTimeoutMs);
+        }
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_stmt* insert = nullptr;
+        int code =
+            sqlite3_prepare_v2(source, "SELECT key, value FROM preferences", -1, &rows, nullptr);
+        if (code == SQLITE_OK) {
+            code = sqlite3_prepare_v2(memory, kUpsertSql, -1, &insert, nullptr);
+        }
+        int copied = 0;
+        Execute(memory, "BEGIN");
+        while (code == SQLITE_OK && (code = sqlite3_step(rows)) == SQLITE_ROW) {
+            sqlite3_bind_value(insert, 1, sqlite3_column_value(rows, 0));
+            sqlite3_bind_value(insert, 2, sqlite3_column_value(rows, 1));
+            code = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+            sqlite3_reset(insert);
+            ++copied;
+        }
+        sqlite3_finalize(rows);
+        sqlite3_finalize(insert);
+        sqlite3_close(source);
+        if (code == SQLITE_DONE) {
+            Execute(memory, "COMMIT");
+            return copied;
+        }
+        Execute(memory, "ROLLBACK");
+    }
+    return 0;
+}
+
+// The store of a run whose values cannot be kept in `file` for now. Says so once, naming what
+// the game plays on with.
+Connection ConnectInMemory(const fs::path& file, const std::string& why, bool readFile) {
+    Connection memory = Connect(":memory:");
+    memory.inMemory = true;
+    std::string playsOn = "the defaults";
+    if (readFile && memory.Ok()) {
+        if (const int copied = CopyReadableValues(file, memory.db); copied > 0) {
+            playsOn = "the " + std::to_string(copied) + " values read from it";
+        }
+    }
+    std::cerr << "preferences: cannot save to " << file.string() << " (" << why
+              << "); playing on with " << playsOn
+              << " in memory, and saving again once the file can be written\n";
+    return memory;
 }
 
 // Replaces a bad file with a fresh store, keeping the old bytes beside it.
@@ -246,12 +335,15 @@ Connection ReplaceBadFile(const fs::path& file, const Connection& failed) {
     std::string renameError;
     std::optional<fs::path> aside = MoveAside(file, renameError);
     if (!aside) {
-        return ConnectInMemory(file, failed.reason + "; could not move it aside: " + renameError);
+        return ConnectInMemory(file, failed.reason + "; could not move it aside: " + renameError,
+                               false);
     }
     Connection fresh = ConnectFile(file);
     if (!fresh.Ok()) {
-        return ConnectInMemory(file, failed.reason + "; moved it to " + aside->string() +
-                                         " but a fresh store failed: " + fresh.reason);
+        return ConnectInMemory(file,
+                               failed.reason + "; moved it to " + aside->string() +
+                                   " but a fresh store failed: " + fresh.reason,
+                               false);
     }
     std::cerr << "preferences: " << file.string() << " was unreadable (" << failed.reason
               << "); moved it to " << aside->string() << " and started a fresh store\n";
@@ -263,21 +355,23 @@ Connection ReplaceBadFile(const fs::path& file, const Connection& failed) {
 std::unique_ptr<Preferences> Preferences::Open(const fs::path& file) {
     std::error_code error;
     if (file.has_parent_path()) {
-        fs::create_directories(file.parent_path(), error);
+        MakePrivateFolder(file.parent_path(), error);
     }
+    MakePrivateFile(file);
     Connection connection = ConnectFile(file);
     if (!connection.Ok()) {
         const bool badFile =
-            IsUnusableFile(connection.code) && fs::exists(fs::symlink_status(file, error));
-        connection =
-            badFile ? ReplaceBadFile(file, connection) : ConnectInMemory(file, connection.reason);
+            IsBadFile(connection.code) && fs::exists(fs::symlink_status(file, error));
+        connection = badFile ? ReplaceBadFile(file, connection)
+                             : ConnectInMemory(file, connection.reason, true);
     }
-    return std::unique_ptr<Preferences>(
-        new Preferences(file, connection.db, connection.select, connection.upsert));
+    return std::unique_ptr<Preferences>(new Preferences(file, connection.db, connection.select,
+                                                        connection.upsert, connection.inMemory));
 }
 
-Preferences::Preferences(fs::path file, sqlite3* db, sqlite3_stmt* select, sqlite3_stmt* upsert)
-    : file(std::move(file)), db(db), selectValue(select), upsertValue(upsert) {}
+Preferences::Preferences(fs::path file, sqlite3* db, sqlite3_stmt* select, sqlite3_stmt* upsert,
+                         bool inMemory)
+    : file(std::move(file)), db(db), selectValue(select), upsertValue(upsert), inMemory(inMemory) {}
 
 Preferences::~Preferences() {
     if (currentPreferences == this) {
@@ -356,12 +450,52 @@ void Preferences::SetString(std::string_view key, std::string_view value) {
 // Autocommit: the statement is its own transaction, synced to disk before step returns, and a
 // failure rolls back to the previous value.
 void Preferences::Commit(std::string_view key) {
-    StatementReset reset(upsertValue);
-    BindText(upsertValue, 1, key);
-    if (sqlite3_step(upsertValue) != SQLITE_DONE) {
-        std::cerr << "preferences: could not save " << QuotedKey(key) << " to " << file.string()
-                  << ": " << sqlite3_errmsg(db) << "\n";
+    {
+        StatementReset reset(upsertValue);
+        BindText(upsertValue, 1, key);
+        if (sqlite3_step(upsertValue) != SQLITE_DONE) {
+            std::cerr << "preferences: could not save " << QuotedKey(key) << " to " << file.string()
+                      << ": " << sqlite3_errmsg(db) << "\n";
+            return;
+        }
     }
+    if (inMemory) {
+        unsaved.emplace(key);
+        RetrySaving();
+    }
+}
+
+void Preferences::RetrySaving() {
+    Connection disk = ConnectFile(file);
+    if (!disk.Ok()) {
+        return;
+    }
+    // The file keeps its own values for every key this run has not written; the keys written in
+    // memory go in together, all or none.
+    bool saved = Execute(disk.db, "BEGIN IMMEDIATE");
+    for (auto key = unsaved.begin(); saved && key != unsaved.end(); ++key) {
+        StatementReset readReset(selectValue);
+        StatementReset writeReset(disk.upsert);
+        BindText(selectValue, 1, *key);
+        BindText(disk.upsert, 1, *key);
+        saved =
+            sqlite3_step(selectValue) == SQLITE_ROW &&
+            sqlite3_bind_value(disk.upsert, 2, sqlite3_column_value(selectValue, 0)) == SQLITE_OK &&
+            sqlite3_step(disk.upsert) == SQLITE_DONE;
+    }
+    if (!saved || !Execute(disk.db, "COMMIT")) {
+        Execute(disk.db, "ROLLBACK");
+        disk.Close();
+        return;
+    }
+    sqlite3_finalize(selectValue);
+    sqlite3_finalize(upsertValue);
+    sqlite3_close(db);
+    db = disk.db;
+    selectValue = disk.select;
+    upsertValue = disk.upsert;
+    inMemory = false;
+    unsaved.clear();
 }
 
 Preferences* Preferences::Current() {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,12 @@ namespace engine {
 // set survives a crash or a power cut without any flush. Main thread only.
 class Preferences {
   public:
-    // Opens the store at `file`, creating it and its folder. Never fails: an unreadable or corrupt
-    // file is renamed to "<file>.corrupt-<UTC time>" and a fresh store replaces it; if no file can
-    // be used at all, the values last only for this run. Either case prints one line on stderr.
+    // Opens the store at `file`, creating it (mode 0600) and its folder (mode 0700). Never fails.
+    // Only a file that is no database or fails its check is renamed to
+    // "<file>.corrupt-<UTC time>" and replaced by a fresh store. A file that cannot be used for
+    // now (a full disk, an I/O error, a lock, no permission) stays where it is: the store plays on
+    // in memory with what could be read from it and tries the file again at each write, saving
+    // everything written meanwhile once it works. Either case prints one line on stderr.
     static std::unique_ptr<Preferences> Open(const std::filesystem::path& file);
     ~Preferences();
     Preferences(const Preferences&) = delete;
@@ -27,8 +31,8 @@ class Preferences {
     bool HasKey(std::string_view key) const;
     // The key's integer, or `defaultValue` when it is absent or holds a string.
     int GetInt(std::string_view key, int defaultValue) const;
-    // Stores an integer under the key, replacing any value. A failed write is reported on stderr
-    // and leaves the previous value in place.
+    // Stores an integer under the key, replacing any value. A failed write to the file is
+    // reported on stderr and leaves the previous value in place.
     void SetInt(std::string_view key, int value);
     // The key's string, or `defaultValue` when it is absent or holds an integer.
     std::string GetString(std::string_view key, std::string_view defaultValue) const;
@@ -43,17 +47,23 @@ class Preferences {
     static void SetCurrent(Preferences* preferences);
 
   private:
-    Preferences(std::filesystem::path file, sqlite3* db, sqlite3_stmt* select,
-                sqlite3_stmt* upsert);
+    Preferences(std::filesystem::path file, sqlite3* db, sqlite3_stmt* select, sqlite3_stmt* upsert,
+                bool inMemory);
     // Runs `read` on the key's row while the select statement is positioned on it.
     template <class Read>
     auto ReadValue(std::string_view key, Read read) const;
     void Commit(std::string_view key);
+    // While the values live in memory: opens the file again and, when it works, writes every key
+    // set since into it and goes back to it. Silent when the file still cannot be used.
+    void RetrySaving();
 
     std::filesystem::path file;
     sqlite3* db;
     sqlite3_stmt* selectValue;
     sqlite3_stmt* upsertValue;
+    bool inMemory;
+    // Keys written while in memory, to be saved when the file can be written again.
+    std::set<std::string, std::less<>> unsaved;
 };
 
 }  // namespace engine

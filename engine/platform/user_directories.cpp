@@ -1,8 +1,10 @@
 #include "engine/platform/user_directories.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kAppFolder = "brimtol";
+constexpr mode_t kGroupAndOther = S_IRWXG | S_IRWXO;
 
 std::optional<std::string> NonEmptyEnv(const char* name) {
     const char* value = std::getenv(name);
@@ -46,6 +49,18 @@ fs::path HomeDir() {
     return ".";
 }
 
+// Only what this user owns is changed: a folder or file of another account (or a shared folder
+// such as /tmp) is left as it is.
+void TakeAwayOthersAccess(const fs::path& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || info.st_uid != geteuid() || (info.st_mode & S_ISVTX)) {
+        return;
+    }
+    if (info.st_mode & kGroupAndOther) {
+        chmod(path.c_str(), info.st_mode & 07777 & ~kGroupAndOther);
+    }
+}
+
 }  // namespace
 
 fs::path ResolveDataDir(const std::optional<std::string>& cliDataDir) {
@@ -70,6 +85,32 @@ fs::path ResolveConfigDir() {
         return *xdgConfig / kAppFolder;
     }
     return HomeDir() / ".config" / kAppFolder;
+}
+
+bool MakePrivateFolder(const fs::path& dir, std::error_code& error) {
+    error.clear();
+    fs::path partial;
+    for (const fs::path& part : dir) {
+        partial /= part;
+        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            error.assign(errno, std::generic_category());
+            return false;
+        }
+    }
+    if (!fs::is_directory(dir, error)) {
+        if (!error) {
+            error = std::make_error_code(std::errc::not_a_directory);
+        }
+        return false;
+    }
+    TakeAwayOthersAccess(dir);
+    return true;
+}
+
+void MakePrivateFile(const fs::path& file) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        TakeAwayOthersAccess(file.string() + suffix);
+    }
 }
 
 }  // namespace engine

@@ -1,17 +1,23 @@
 #include "server/leaderboard_server.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/board_file_error.h"
 #include "server/leaderboard_store.h"
+#include "tests/engine/platform/faulty_vfs.h"
 #include "tests/server/leaderboard_test_support.h"
 
 namespace server {
@@ -151,6 +157,15 @@ TEST_F(LeaderboardServerTest, RefusedUploadsAnswer400AndChangeNothing) {
         {"%C0%AF", "9", "name"},
         {"%ED%A0%80", "9", "name"},
         {"%F4%90%80%80", "9", "name"},
+        {"Ann+", "9", "name"},  // passes for "Ann"
+        {"+Ann", "9", "name"},
+        {"+", "9", "name"},
+        {"%20%20", "9", "name"},
+        {"Ann%E2%80%AE", "9", "name"},  // U+202E right-to-left override
+        {"Ann%E2%81%A6", "9", "name"},  // U+2066 left-to-right isolate
+        {"An%E2%80%8Bn", "9", "name"},  // U+200B zero width space
+        {"%EF%BB%BFAnn", "9", "name"},  // U+FEFF byte-order mark
+        {"Ann%C2%A0", "9", "name"},     // U+00A0 no-break space
         {"Ann%", "9", "name"},
         {"Ann%zz", "9", "name"},
         {"Ann", "2147483648", "level"},
@@ -313,6 +328,103 @@ TEST_F(LeaderboardServerTest, BadOptionsAndBadDatabasesAreRefusedWithTheirName) 
         EXPECT_NE(std::string(error.what()).find(notADatabase.string()), std::string::npos)
             << error.what();
     }
+}
+
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void RunSql(const std::filesystem::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A board of a few thousand entries with one page in the middle of its file zeroed, as a bad
+// sector or a torn copy leaves it.
+void DamagedBoard(const std::filesystem::path& file) {
+    {
+        LeaderboardStore store(file);
+        const StoredBoard board = store.AddBoard(std::string(44, 'p'), std::string(24, 'f'));
+        std::vector<server::Upload> uploads;
+        for (int i = 0; i < 3000; ++i) {
+            uploads.push_back({board.id, "player " + std::to_string(i), i, 1000});
+        }
+        store.AddUploads(uploads);
+    }
+    std::string bytes = ReadBytes(file);
+    ASSERT_GT(bytes.size(), 20u * 4096);
+    std::fill_n(bytes.begin() + 10 * 4096, 4096, '\0');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A file that is no board, or a damaged one, is refused before anything is written to it: the
+// service never adds its tables to another program's database nor writes on a damaged board.
+TEST_F(LeaderboardServerTest, FilesThatAreNoBoardOrADamagedOneAreRefusedUntouched) {
+    service.reset();
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* says;
+    } cases[] = {
+        {"another program's database",
+         [](const auto& file) { RunSql(file, "CREATE TABLE people (name TEXT);"); }, "\"people\""},
+        {"a board table of other columns",
+         [](const auto& file) {
+             RunSql(file, "CREATE TABLE boards (x); CREATE TABLE entries (y);");
+         },
+         "columns"},
+        {"a text file",
+         [](const auto& file) {
+             std::ofstream(file) << "LEVEL=12\nSOUND=on\n" << std::string(200, 'x');
+         },
+         "not a usable database"},
+        {"a damaged board", DamagedBoard, "damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = scratch.path / "odd.sqlite3";
+        std::filesystem::remove(file);
+        c.make(file);
+        const std::string before = ReadBytes(file);
+        try {
+            LeaderboardServer refused({.db = file, .log = false});
+            ADD_FAILURE() << "served";
+        } catch (const BoardFileError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        }
+        EXPECT_TRUE(ReadBytes(file) == before) << "the file was written";
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+    }
+}
+
+// A board file that may only be read still serves the board; uploads are refused with 503 (the
+// service is there but cannot take them), and the service says so once.
+TEST_F(LeaderboardServerTest, AFileThatMayOnlyBeReadServesTheBoardAndAnswersUploads503) {
+    ASSERT_EQ(Upload("Ann", "5").status, 200);
+    service.reset();
+    sqlite_test::FaultyVfs vfs;
+    vfs.faults.readOnly = true;
+    testing::internal::CaptureStderr();
+    StartService();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find(Db().string()), std::string::npos) << errors;
+    EXPECT_EQ(Listed(), (Entries{{"Ann", "5"}}));
+    const Reply refused = Upload("Bob", "7");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(Listed(), (Entries{{"Ann", "5"}}));
+    service.reset();
+}
+
+TEST_F(LeaderboardServerTest, NewBoardFilesAreTheOwnersAlone) {
+    struct stat info {};
+    ASSERT_EQ(stat(Db().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
@@ -130,6 +131,11 @@ TEST_F(LeaderboardServiceProcessTest, StopSignalsShutDownCleanly) {
 }
 
 TEST_F(LeaderboardServiceProcessTest, BadCommandLinesExitWithAMessageNamingTheProblem) {
+    const std::string foreign = (scratch.path / "notes.sqlite3").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE notes (text TEXT)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -143,8 +149,13 @@ TEST_F(LeaderboardServiceProcessTest, BadCommandLinesExitWithAMessageNamingThePr
         {{"serve", "--db", Db().string(), "--upload-burst", "0"}, 1, "burst"},
         {{"serve", "--db", Db().string(), "--upload-rate", "fast"}, 2, "--upload-rate"},
         {{"serve", "--db", Db().string(), "--colour", "blue"}, 2, "--colour"},
+        {{"serve", "--db", Db().string(), "--connections-per-address", "0"},
+         1,
+         "connections per address"},
         {{"create-board", "--db", Db().string(), "--port", "1"}, 2, "--port"},
         {{"publish"}, 2, "publish"},
+        {{"serve", "--db", foreign}, 2, foreign},
+        {{"create-board", "--db", foreign}, 2, foreign},
         {{"serve", "--db", (scratch.path / "missing" / "db.sqlite3").string()},
          1,
          (scratch.path / "missing" / "db.sqlite3").string()},

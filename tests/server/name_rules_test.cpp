@@ -36,7 +36,6 @@ TEST(NameRulesTest, AcceptsOnlyShortPrintableStrictUtf8) {
         bool accepted;
     } cases[] = {
         {"Ann", true},
-        {" ", true},
         {std::string(32, 'a'), true},
         {std::string(33, 'a'), false},
         {std::string(16, '\xc3') + std::string(16, '\xa9'), false},  // leads without trails
@@ -52,7 +51,7 @@ TEST(NameRulesTest, AcceptsOnlyShortPrintableStrictUtf8) {
         {"\xe0\x9f\xbf", false},      // overlong U+07FF
         {"\xf0\x8f\xbf\xbf", false},  // overlong U+FFFF
         {"\xc1\xbf", false},          // overlong U+007F
-        {"\xc2\xa0", true},           // U+00A0, first after C1
+        {"\xc2\xa1", true},           // U+00A1, first printable after C1
         {"\xc2\x9f", false},          // U+009F, last of C1
         {"\xe2\x80\xa8", false},      // U+2028 line separator
         {"a\xe2\x82", false},         // truncated at the end
@@ -62,6 +61,47 @@ TEST(NameRulesTest, AcceptsOnlyShortPrintableStrictUtf8) {
         {"a\rb", false},
         {std::string("a\0b", 3), false},
         {"a|b", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(!NameRules::NameProblem(c.name).has_value(), c.accepted) << c.name;
+    }
+}
+
+// A name that looks like another on the board would let one player pose as another.
+TEST(NameRulesTest, RefusesNamesThatPassForAnother) {
+    const struct {
+        std::string name;
+        bool accepted;
+    } cases[] = {
+        {"Ann Lee", true},
+        {"A", true},
+        {"\xc3\xa9l\xc3\xa8ve", true},
+        {"Ann ", false},
+        {" Ann", false},
+        {" ", false},
+        {"   ", false},
+        {"Ann\xe2\x80\xae", false},  // U+202E right-to-left override
+        {"\xe2\x80\xaa"
+         "Ann",
+         false},                     // U+202A left-to-right embedding
+        {"An\xe2\x81\xa6n", false},  // U+2066 left-to-right isolate
+        {"An\xe2\x81\xa9n", false},  // U+2069 pop directional isolate
+        {"Ann\xe2\x80\x8f", false},  // U+200F right-to-left mark
+        {"Ann\xd8\x9c", false},      // U+061C Arabic letter mark
+        {"An\xe2\x80\x8bn", false},  // U+200B zero width space
+        {"An\xe2\x80\x8dn", false},  // U+200D zero width joiner
+        {"An\xe2\x81\xa0n", false},  // U+2060 word joiner
+        {"\xef\xbb\xbf"
+         "Ann",
+         false},                         // U+FEFF byte-order mark
+        {"Ann\xc2\xad", false},          // U+00AD soft hyphen
+        {"Ann\xef\xb8\x8f", false},      // U+FE0F variation selector
+        {"\xe3\x85\xa4", false},         // U+3164 Hangul filler, a blank name
+        {"Ann\xf3\xa0\x80\x81", false},  // U+E0001 language tag
+        {"Ann\xc2\xa0", false},          // U+00A0 no-break space
+        {"Ann\xe2\x80\x83Lee", false},   // U+2003 em space
+        {"Ann\xe3\x80\x80", false},      // U+3000 ideographic space
+        {"\xe2\x80\x8e", false},         // U+200E left-to-right mark alone
     };
     for (const auto& c : cases) {
         EXPECT_EQ(!NameRules::NameProblem(c.name).has_value(), c.accepted) << c.name;

@@ -1,6 +1,7 @@
 #include "content/local_leaderboard.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <regex>
@@ -53,6 +54,33 @@ TEST(LocalLeaderboardTest, StartsWhenUnconfiguredAndKeepsItsBoardInTheDataDir) {
     EXPECT_TRUE(second.leaderboardPrivateCode == first.leaderboardPrivateCode);
     EXPECT_TRUE(second.leaderboardPublicCode == first.leaderboardPublicCode);
     EXPECT_EQ(BoardOf(second).rfind("Ann Lee|4|", 0), 0u);
+}
+
+// The board's file holds its private code: no other account on the machine may read it, nor
+// list the data folder, whether the game made them or an older version left them open.
+TEST(LocalLeaderboardTest, TheBoardAndItsFolderAreTheOwnersAlone) {
+    TempDir scratch;
+    const fs::path data = scratch.path() / "share" / "brimtol";
+    const fs::path db = data / "leaderboard.sqlite3";
+    const auto modeOf = [](const fs::path& path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+    };
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "left open by an older version" : "new");
+        if (existing) {
+            fs::permissions(data, fs::perms(0755));
+            fs::permissions(db, fs::perms(0644));
+        }
+        DeploymentSettings settings;
+        auto local = LocalLeaderboard::StartIfUnconfigured(settings, data);
+        ASSERT_NE(local, nullptr);
+        EXPECT_EQ(Fetch(UploadUrl(settings, "Ann", 4)).httpStatus, 200);
+        EXPECT_EQ(modeOf(data), 0700u);
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            EXPECT_EQ(modeOf(db.string() + suffix), 0600u) << suffix;
+        }
+    }
 }
 
 TEST(LocalLeaderboardTest, AConfiguredServiceIsLeftAloneBesidesItsProbe) {

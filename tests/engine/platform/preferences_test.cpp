@@ -1,8 +1,12 @@
 #include "engine/platform/preferences.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "engine/platform/user_directories.h"
+#include "tests/engine/platform/faulty_vfs.h"
 
 namespace engine {
 namespace {
@@ -304,6 +309,181 @@ TEST_F(PreferencesTest, FailedWriteKeepsThePreviousValue) {
     EXPECT_EQ(Preferences::Open(file)->GetString(key, ""), "old name");
 }
 
+constexpr const char* kLevelKey = "BRIMTOL_SAVED_LEVEL";
+constexpr const char* kNameKey = "BRIMTOL_SAVED_USER_NAME";
+constexpr const char* kMusicKey = "MUSIC_KEY";
+
+// What a player's store holds after some games.
+void SaveProgress(const fs::path& file) {
+    auto store = Preferences::Open(file);
+    store->SetInt(kLevelKey, 12);
+    store->SetString(kNameKey, "Ann");
+}
+
+// A file that cannot be used for now is no damaged file: it stays where it is, the game plays on
+// in memory with what could be read, says so once, and saves everything at the first write that
+// finds the file usable again.
+TEST_F(PreferencesTest, AFileThatCannotBeUsedForNowIsKeptAndSavedLater) {
+    using Faults = sqlite_test::FaultyVfs::Faults;
+    const struct {
+        const char* name;
+        std::function<void(Faults&)> inject;
+        bool readable;
+    } cases[] = {
+        {"no room for the log's index", [](Faults& f) { f.shm = SQLITE_IOERR_SHMSIZE; }, true},
+        {"the log's index cannot be made", [](Faults& f) { f.shm = SQLITE_CANTOPEN; }, true},
+        {"the file may only be read", [](Faults& f) { f.readOnly = true; }, true},
+        {"the file cannot be opened", [](Faults& f) { f.open = SQLITE_CANTOPEN; }, false},
+        {"the disk fails every read", [](Faults& f) { f.read = SQLITE_IOERR_READ; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        SaveProgress(file);
+        const std::string saved = ReadBytes(file);
+        {
+            sqlite_test::FaultyVfs vfs;
+            c.inject(vfs.faults);
+            testing::internal::CaptureStderr();
+            auto store = Preferences::Open(file);
+            EXPECT_EQ(store->GetInt(kLevelKey, 1), c.readable ? 12 : 1);
+            EXPECT_EQ(store->GetString(kNameKey, ""), c.readable ? "Ann" : "");
+            store->SetInt(kLevelKey, 13);
+            EXPECT_EQ(store->GetInt(kLevelKey, 1), 13);
+            const std::string errors = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+            EXPECT_NE(errors.find(file.string()), std::string::npos) << errors;
+            EXPECT_TRUE(AsideFiles(folder).empty());
+            EXPECT_TRUE(ReadBytes(file) == saved) << "the file changed under the fault";
+
+            vfs.Heal();
+            testing::internal::CaptureStderr();
+            store->SetInt(kMusicKey, 0);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        }
+        testing::internal::CaptureStderr();
+        auto reopened = Preferences::Open(file);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(reopened->GetInt(kLevelKey, 1), 13);
+        EXPECT_EQ(reopened->GetString(kNameKey, ""), "Ann");
+        EXPECT_EQ(reopened->GetInt(kMusicKey, 1), 0);
+    }
+}
+
+// Mounts a tmpfs of `size` on `folder` in a mount namespace of this process alone (and a user
+// namespace when not root, so no privilege is needed); false where the system allows neither.
+bool MountPrivateTmpfs(const fs::path& folder, const char* size) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid == 0) {
+        if (unshare(CLONE_NEWNS) != 0) {
+            return false;
+        }
+    } else {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return false;
+        }
+        const std::string uidMap = std::to_string(uid) + " " + std::to_string(uid) + " 1\n";
+        const std::string gidMap = std::to_string(gid) + " " + std::to_string(gid) + " 1\n";
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << uidMap;
+        std::ofstream("/proc/self/gid_map") << gidMap;
+    }
+    const std::string options = std::string("size=") + size + ",mode=0700";
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// Writes to `filler` until the disk holding it is full.
+void FillDisk(const fs::path& filler) {
+    const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string block(4096, 'x');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    // What no longer fits in a block may still fit byte by byte.
+    while (write(fd, "x", 1) > 0) {
+    }
+    close(fd);
+}
+
+// The player's disk fills up before the game starts. In a child process on a small tmpfs of its
+// own; skipped where the system lets us mount none.
+TEST_F(PreferencesTest, AFullDiskKeepsTheSaveUntilThereIsRoomAgain) {
+    constexpr int kNoMount = 77;
+    fs::create_directories(folder);
+    int errorPipe[2];
+    ASSERT_EQ(pipe(errorPipe), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(errorPipe[0]);
+        if (!MountPrivateTmpfs(folder, "256k")) {
+            _exit(kNoMount);
+        }
+        dup2(errorPipe[1], STDERR_FILENO);
+        SaveProgress(file);
+        FillDisk(folder / "filler");
+        auto store = Preferences::Open(file);
+        const bool kept =
+            store->GetInt(kLevelKey, 1) == 12 && store->GetString(kNameKey, "") == "Ann";
+        store->SetInt(kLevelKey, 13);
+        const bool keptAside = !AsideFiles(folder).empty();
+        fs::remove(folder / "filler");
+        store->SetInt(kMusicKey, 0);
+        store.reset();
+        auto reopened = Preferences::Open(file);
+        const bool saved = reopened->GetInt(kLevelKey, 1) == 13 &&
+                           reopened->GetString(kNameKey, "") == "Ann" &&
+                           reopened->GetInt(kMusicKey, 1) == 0;
+        _exit((kept ? 0 : 1) | (keptAside ? 2 : 0) | (saved ? 0 : 4));
+    }
+    close(errorPipe[1]);
+    const std::string errors = ReadAll(errorPipe[0]);
+    close(errorPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << errors;
+    if (WEXITSTATUS(status) == kNoMount) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the values were not read from the full disk";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the store was set aside";
+    EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "the values were not saved once there was room";
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find(file.string()), std::string::npos) << errors;
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Another account on the machine must not read the saved name nor copy the store: the folder is
+// its owner's alone and so are the store and its log and index, new or left by an older version.
+TEST_F(PreferencesTest, TheStoreAndItsFolderAreTheOwnersAlone) {
+    const fs::path wal = file.string() + "-wal";
+    const fs::path shm = file.string() + "-shm";
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing store" : "new store");
+        fs::remove_all(folder);
+        if (existing) {
+            SaveProgress(file);
+            for (const fs::path& path : {file, wal, shm}) {
+                std::ofstream(path, std::ios::app).flush();
+                fs::permissions(path, fs::perms(0644));
+            }
+            fs::permissions(folder, fs::perms(0755));
+        }
+        auto store = Preferences::Open(file);
+        store->SetInt(kLevelKey, 3);
+        EXPECT_EQ(ModeOf(folder), 0700u);
+        for (const fs::path& path : {file, wal, shm}) {
+            EXPECT_EQ(ModeOf(path), 0600u) << path;
+        }
+        EXPECT_EQ(store->GetInt(kLevelKey, 0), 3);
+    }
+}
+
 // Sets environment variables for one scope and puts the old values back afterwards.
 class ScopedEnv {
   public:
@@ -356,6 +536,38 @@ TEST(UserDirectoriesTest, DataDirPrecedence) {
             << c.xdgDataHome.value_or("-");
     }
     EXPECT_EQ(PreferencesFile("/data"), fs::path("/data/preferences.sqlite3"));
+}
+
+TEST(UserDirectoriesTest, PrivateFoldersAreMadeForTheirOwnerAlone) {
+    std::string pattern = (fs::temp_directory_path() / "brimtol-dirs-XXXXXX").string();
+    const fs::path scratch = mkdtemp(pattern.data());
+    const fs::path loose = scratch / "loose";
+    const fs::path shared = scratch / "shared";
+    fs::create_directory(loose);
+    fs::permissions(loose, fs::perms(0755));
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    const struct {
+        fs::path dir;
+        std::vector<std::pair<fs::path, mode_t>> modes;
+    } cases[] = {
+        {scratch / "a" / "b" / "brimtol",
+         {{scratch / "a", 0700}, {scratch / "a" / "b" / "brimtol", 0700}}},
+        {loose, {{loose, 0700}}},
+        {shared, {{shared, 01777}}},  // such as /tmp, given as --data-dir
+    };
+    for (const auto& c : cases) {
+        std::error_code error;
+        EXPECT_TRUE(MakePrivateFolder(c.dir, error)) << c.dir << ": " << error.message();
+        for (const auto& [path, mode] : c.modes) {
+            EXPECT_EQ(ModeOf(path), mode) << path;
+        }
+    }
+    std::error_code error;
+    std::ofstream(scratch / "file") << "not a folder";
+    EXPECT_FALSE(MakePrivateFolder(scratch / "file" / "brimtol", error));
+    EXPECT_TRUE(error);
+    fs::remove_all(scratch);
 }
 
 TEST(UserDirectoriesTest, ConfigDirPrecedence) {

@@ -1,0 +1,636 @@
+#include "server/http_front.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
+#include "server/client_address.h"
+
+namespace server {
+
+// One client connection, owned by the loop thread. It is in one state at a time; `since` is
+// when that state (or, while reading, the current request) began.
+struct HttpFront::Connection {
+    enum class State { Reading, Handling, Writing, Draining };
+
+    std::uint64_t id = 0;
+    int fd = -1;
+    std::string address;
+    std::string client;
+    State state = State::Reading;
+    Clock::time_point since;
+    // While reading: bytes of a request have arrived, and its headers are complete.
+    bool requestStarted = false;
+    bool headersDone = false;
+    bool continueSent = false;
+    std::size_t requests = 0;
+    std::string in;
+    std::string out;
+    std::size_t sent = 0;
+    bool keepAlive = false;
+};
+
+namespace {
+
+using Clock = HttpFront::Clock;
+
+// Ids of the two descriptors that are not connections; connections count from 2.
+constexpr std::uint64_t kListenerId = 0;
+constexpr std::uint64_t kWakeId = 1;
+constexpr int kListenBacklog = 4096;
+constexpr int kTickMs = 50;
+constexpr std::size_t kReadChunk = 16384;
+// Descriptors kept free for the database, the log and the threads' needs.
+constexpr rlim_t kReservedFiles = 256;
+// A closing connection reads what the client still sends for this long, so that closing does
+// not reset the connection and lose the answer on its way.
+constexpr auto kDrainTime = std::chrono::seconds(1);
+constexpr auto kStopGrace = std::chrono::seconds(5);
+constexpr const char* kTextType = "text/plain; charset=utf-8";
+
+const char* Reason(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 413:
+            return "Payload Too Large";
+        case 414:
+            return "URI Too Long";
+        case 417:
+            return "Expectation Failed";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 503:
+            return "Service Unavailable";
+        case 505:
+            return "HTTP Version Not Supported";
+        default:
+            return "Unknown";
+    }
+}
+
+HttpResponse Refusal(int status, const std::string& problem) {
+    return {status, {{"Content-Type", kTextType}, {"Cache-Control", "no-store"}}, problem + "\n"};
+}
+
+std::string AddressText(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text,
+                  sizeof text);
+    } else if (address.ss_family == AF_INET6) {
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text,
+                  sizeof text);
+    }
+    return text;
+}
+
+int LocalPort(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return -1;
+    }
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    }
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+}
+
+// A listening socket on the first of the address's forms that can be bound. No SO_REUSEPORT:
+// it would let a second service bind the same port and silently take half the requests.
+int ListenOn(const std::string& address, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(address.empty() ? nullptr : address.c_str(), service.c_str(), &hints, &found) !=
+        0) {
+        return -1;
+    }
+    int listening = -1;
+    for (addrinfo* option = found; option != nullptr && listening < 0; option = option->ai_next) {
+        const int fd = socket(option->ai_family, option->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                              option->ai_protocol);
+        if (fd < 0) {
+            continue;
+        }
+        int yes = 1;
+        int no = 0;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (option->ai_family == AF_INET6) {
+            setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+        }
+        if (bind(fd, option->ai_addr, option->ai_addrlen) == 0 && listen(fd, kListenBacklog) == 0) {
+            listening = fd;
+        } else {
+            close(fd);
+        }
+    }
+    freeaddrinfo(found);
+    return listening;
+}
+
+// The connections the process's open-file limit leaves room for.
+std::size_t FileLimitedConnections(std::size_t wanted) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return wanted;
+    }
+    const rlim_t room =
+        limit.rlim_cur > 2 * kReservedFiles ? limit.rlim_cur - kReservedFiles : limit.rlim_cur / 2;
+    return std::min<std::size_t>(wanted, room);
+}
+
+void Wake(int fd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+}
+
+}  // namespace
+
+HttpFront::HttpFront(Limits limits, Handler handler)
+    : limits(std::move(limits)), handler(std::move(handler)) {}
+
+HttpFront::~HttpFront() {
+    Stop();
+}
+
+int HttpFront::Start(const std::string& address, int port) {
+    if (loop.joinable() || listenFd >= 0) {
+        throw std::logic_error("the HTTP front is already started");
+    }
+    listenFd = ListenOn(address, port);
+    if (listenFd < 0) {
+        throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port));
+    }
+    epollFd = epoll_create1(EPOLL_CLOEXEC);
+    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event listener{EPOLLIN, {.u64 = kListenerId}};
+    epoll_event wake{EPOLLIN, {.u64 = kWakeId}};
+    if (epollFd < 0 || wakeFd < 0 || epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &listener) != 0 ||
+        epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &wake) != 0) {
+        throw std::runtime_error("cannot watch connections on " + address + ":" +
+                                 std::to_string(port));
+    }
+    nextId = kWakeId + 1;
+    connectionLimit = FileLimitedConnections(limits.maxConnections);
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, limits.workers); ++i) {
+        workers.emplace_back([this] { Work(); });
+    }
+    const int bound = LocalPort(listenFd);
+    loop = std::thread([this] { Loop(); });
+    return bound;
+}
+
+void HttpFront::Stop() {
+    if (loop.joinable()) {
+        stopping = true;
+        Wake(wakeFd);
+        loop.join();
+    }
+    {
+        std::lock_guard lock(jobsMutex);
+        workersDone = true;
+    }
+    jobsReady.notify_all();
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    workers.clear();
+    for (int* fd : {&listenFd, &epollFd, &wakeFd}) {
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    }
+}
+
+// Inputs: readiness of the listener, the connections and the wake-up descriptor (answers from
+// the workers, a stop); every tick also the clock, for the deadlines. Ends once stopping and no
+// request under way is left.
+void HttpFront::Loop() {
+    std::array<epoll_event, 256> events;
+    Clock::time_point lastSweep = Clock::now();
+    while (true) {
+        const int count =
+            epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), kTickMs);
+        const Clock::time_point now = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            const std::uint64_t id = events[i].data.u64;
+            if (id == kListenerId) {
+                AcceptAll(now);
+            } else if (id == kWakeId) {
+                std::uint64_t ignored = 0;
+                [[maybe_unused]] const ssize_t read = ::read(wakeFd, &ignored, sizeof ignored);
+                TakeAnswers(now);
+            } else if (auto found = connections.find(id); found != connections.end()) {
+                Service(*found->second, now);
+            }
+        }
+        if (stopping && !stopBegun) {
+            BeginStop(now);
+        }
+        if (now - lastSweep >= std::chrono::milliseconds(kTickMs)) {
+            lastSweep = now;
+            Sweep(now);
+        }
+        if (stopBegun && (connections.empty() || now >= stopDeadline)) {
+            break;
+        }
+    }
+    while (!connections.empty()) {
+        Close(*connections.begin()->second);
+    }
+}
+
+void HttpFront::Work() {
+    while (true) {
+        Job job;
+        {
+            std::unique_lock lock(jobsMutex);
+            jobsReady.wait(lock, [this] { return !jobs.empty() || workersDone; });
+            if (jobs.empty()) {
+                return;
+            }
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        HttpResponse response;
+        try {
+            response = handler(job.request);
+        } catch (const std::exception&) {
+            response = Refusal(500, "internal error");
+        }
+        const bool keepAlive = job.keepAlive && !stopping;
+        Answer answer{job.connection, Serialize(response, keepAlive, job.head), keepAlive};
+        {
+            std::lock_guard lock(answersMutex);
+            answers.push_back(std::move(answer));
+        }
+        Wake(wakeFd);
+    }
+}
+
+void HttpFront::AcceptAll(Clock::time_point now) {
+    while (!stopBegun) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            Admit(fd, AddressText(peer), now);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED) {
+            continue;
+        }
+        // Out of descriptors: an idle connection makes room, or accepting waits for the next tick
+        // (the listener would otherwise wake the loop again at once).
+        const bool outOfFiles =
+            errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
+        if (outOfFiles && ShedOne()) {
+            continue;
+        }
+        PauseAccepting(outOfFiles);
+        return;
+    }
+}
+
+void HttpFront::Admit(int fd, const std::string& address, Clock::time_point now) {
+    const std::string client = ClientAddress::Key(address);
+    const auto held = perAddress.find(client);
+    const bool clientFull =
+        held != perAddress.end() && held->second >= limits.maxConnectionsPerAddress;
+    if (clientFull || (connections.size() >= connectionLimit && !ShedOne())) {
+        close(fd);
+        return;
+    }
+    int yes = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    auto connection = std::make_unique<Connection>();
+    connection->id = nextId++;
+    connection->fd = fd;
+    connection->address = address;
+    connection->client = client;
+    connection->since = now;
+    // Edge-triggered: each descriptor is registered once, and every event is read or written
+    // until the kernel says it would block.
+    epoll_event watch{EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET, {.u64 = connection->id}};
+    if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &watch) != 0) {
+        close(fd);
+        return;
+    }
+    ++perAddress[client];
+    connections.emplace(connection->id, std::move(connection));
+}
+
+// Lets the connection go that costs the least to lose: the one idle the longest, else the
+// slowest to send its request. Requests under way are never dropped.
+bool HttpFront::ShedOne() {
+    Connection* victim = nullptr;
+    for (const auto& [id, connection] : connections) {
+        if (connection->state != Connection::State::Reading) {
+            continue;
+        }
+        const auto rank = [](const Connection& c) {
+            return std::tuple(c.requestStarted, c.since, c.id);
+        };
+        if (victim == nullptr || rank(*connection) < rank(*victim)) {
+            victim = connection.get();
+        }
+    }
+    if (victim == nullptr) {
+        return false;
+    }
+    Close(*victim);
+    return true;
+}
+
+void HttpFront::PauseAccepting(bool paused) {
+    if (paused == acceptPaused || listenFd < 0) {
+        return;
+    }
+    acceptPaused = paused;
+    epoll_event listener{paused ? 0u : static_cast<std::uint32_t>(EPOLLIN), {.u64 = kListenerId}};
+    epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &listener);
+}
+
+void HttpFront::Service(Connection& connection, Clock::time_point now) {
+    switch (connection.state) {
+        case Connection::State::Reading:
+            Receive(connection, now);
+            break;
+        case Connection::State::Writing:
+            Send(connection, now);
+            break;
+        case Connection::State::Draining:
+            Drain(connection);
+            break;
+        case Connection::State::Handling:
+            // The request stays with its worker; whatever arrives meanwhile is read afterwards.
+            break;
+    }
+}
+
+void HttpFront::Receive(Connection& connection, Clock::time_point now) {
+    const std::size_t mostBuffered =
+        limits.request.maxHeaderBytes + limits.request.maxBodyBytes + kReadChunk;
+    bool ended = false;
+    char chunk[kReadChunk];
+    while (connection.in.size() < mostBuffered) {
+        const ssize_t count = recv(connection.fd, chunk, sizeof chunk, 0);
+        if (count > 0) {
+            if (!connection.requestStarted) {
+                connection.requestStarted = true;
+                connection.since = now;
+            }
+            connection.in.append(chunk, static_cast<std::size_t>(count));
+        } else if (count == 0) {
+            ended = true;
+            break;
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            break;
+        } else {
+            Close(connection);
+            return;
+        }
+    }
+    Parse(connection, ended, now);
+}
+
+void HttpFront::Parse(Connection& connection, bool ended, Clock::time_point now) {
+    if (connection.in.empty()) {
+        if (ended) {
+            Close(connection);
+        }
+        return;
+    }
+    HttpRequestParser::Result result = HttpRequestParser::Parse(connection.in, limits.request);
+    if (result.outcome == HttpRequestParser::Outcome::Refused) {
+        Reply(connection, Serialize(Refusal(result.status, result.problem), false, false), false,
+              now);
+        return;
+    }
+    if (result.outcome == HttpRequestParser::Outcome::NeedMore) {
+        connection.headersDone = result.headersDone;
+        if (ended) {
+            Close(connection);
+        } else if (result.expectsContinue && !connection.continueSent) {
+            // Sent on an idle socket, so it goes out whole.
+            constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            connection.continueSent = true;
+            send(connection.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
+        }
+        return;
+    }
+    connection.in.erase(0, result.length);
+    connection.requestStarted = connection.headersDone = connection.continueSent = false;
+    connection.state = Connection::State::Handling;
+    ++connection.requests;
+    const bool keepAlive = result.keepAlive && !ended && !stopBegun &&
+                           connection.requests < limits.maxRequestsPerConnection;
+    Job job{connection.id,
+            {std::move(result.method), std::move(result.target), connection.address},
+            keepAlive,
+            false};
+    job.head = job.request.method == "HEAD";
+    {
+        std::lock_guard lock(jobsMutex);
+        jobs.push_back(std::move(job));
+    }
+    jobsReady.notify_one();
+}
+
+void HttpFront::Reply(Connection& connection, std::string bytes, bool keepAlive,
+                      Clock::time_point now) {
+    connection.out = std::move(bytes);
+    connection.sent = 0;
+    connection.keepAlive = keepAlive && !stopBegun;
+    connection.state = Connection::State::Writing;
+    connection.since = now;
+    Send(connection, now);
+}
+
+void HttpFront::Send(Connection& connection, Clock::time_point now) {
+    while (connection.sent < connection.out.size()) {
+        const ssize_t count = send(connection.fd, connection.out.data() + connection.sent,
+                                   connection.out.size() - connection.sent, MSG_NOSIGNAL);
+        if (count > 0) {
+            connection.sent += static_cast<std::size_t>(count);
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        } else {
+            Close(connection);
+            return;
+        }
+    }
+    std::string().swap(connection.out);
+    connection.since = now;
+    if (connection.keepAlive && !stopBegun) {
+        connection.state = Connection::State::Reading;
+        connection.requestStarted = !connection.in.empty();
+        // Whatever arrived while the request was handled came without a new edge.
+        Receive(connection, now);
+        return;
+    }
+    shutdown(connection.fd, SHUT_WR);
+    connection.state = Connection::State::Draining;
+    Drain(connection);
+}
+
+void HttpFront::Drain(Connection& connection) {
+    char chunk[kReadChunk];
+    while (true) {
+        const ssize_t count = recv(connection.fd, chunk, sizeof chunk, 0);
+        if (count > 0 || (count < 0 && errno == EINTR)) {
+            continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        Close(connection);
+        return;
+    }
+}
+
+void HttpFront::Close(Connection& connection) {
+    close(connection.fd);
+    const auto held = perAddress.find(connection.client);
+    if (held != perAddress.end() && --held->second == 0) {
+        perAddress.erase(held);
+    }
+    const std::uint64_t id = connection.id;
+    connections.erase(id);
+    PauseAccepting(false);
+}
+
+void HttpFront::TakeAnswers(Clock::time_point now) {
+    std::vector<Answer> ready;
+    {
+        std::lock_guard lock(answersMutex);
+        ready.swap(answers);
+    }
+    for (Answer& answer : ready) {
+        const auto found = connections.find(answer.connection);
+        if (found != connections.end()) {
+            Reply(*found->second, std::move(answer.bytes), answer.keepAlive, now);
+        }
+    }
+}
+
+void HttpFront::Sweep(Clock::time_point now) {
+    std::vector<std::uint64_t> idle;
+    std::vector<std::uint64_t> late;
+    for (const auto& [id, connection] : connections) {
+        const auto age = now - connection->since;
+        switch (connection->state) {
+            case Connection::State::Reading:
+                if (!connection->requestStarted) {
+                    if (age >= limits.idleTimeout) {
+                        idle.push_back(id);
+                    }
+                } else if (age >= (connection->headersDone ? limits.requestTimeout
+                                                           : limits.headerTimeout)) {
+                    late.push_back(id);
+                }
+                break;
+            case Connection::State::Writing:
+                if (age >= limits.requestTimeout) {
+                    idle.push_back(id);
+                }
+                break;
+            case Connection::State::Draining:
+                if (age >= kDrainTime) {
+                    idle.push_back(id);
+                }
+                break;
+            case Connection::State::Handling:
+                break;
+        }
+    }
+    for (std::uint64_t id : idle) {
+        Close(*connections.at(id));
+    }
+    for (std::uint64_t id : late) {
+        Reply(*connections.at(id), Serialize(Refusal(408, "request timeout"), false, false), false,
+              now);
+    }
+    if (acceptPaused) {
+        PauseAccepting(false);
+    }
+}
+
+void HttpFront::BeginStop(Clock::time_point now) {
+    stopBegun = true;
+    stopDeadline = now + kStopGrace;
+    close(listenFd);
+    listenFd = -1;
+    std::vector<std::uint64_t> waiting;
+    for (const auto& [id, connection] : connections) {
+        if (connection->state == Connection::State::Reading) {
+            waiting.push_back(id);
+        }
+    }
+    for (std::uint64_t id : waiting) {
+        Close(*connections.at(id));
+    }
+}
+
+std::string HttpFront::Serialize(const HttpResponse& response, bool keepAlive, bool head) const {
+    std::string bytes =
+        "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
+    for (const auto& [name, value] : response.headers) {
+        bytes += name + ": " + value + "\r\n";
+    }
+    bytes += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    if (keepAlive) {
+        const auto idleSeconds =
+            std::chrono::ceil<std::chrono::seconds>(limits.idleTimeout).count();
+        bytes +=
+            "Connection: keep-alive\r\nKeep-Alive: timeout=" + std::to_string(idleSeconds) + "\r\n";
+    } else {
+        bytes += "Connection: close\r\n";
+    }
+    bytes += "\r\n";
+    // A reply to HEAD announces the body's length but carries none.
+    if (!head) {
+        bytes += response.body;
+    }
+    return bytes;
+}
+
+}  // namespace server

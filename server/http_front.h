@@ -1,0 +1,125 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "server/http_message.h"
+#include "server/http_request_parser.h"
+
+namespace server {
+
+// The service's HTTP/1.1 front: one thread watches every connection with epoll and reads each
+// request whole before a worker thread sees it, so a slow or idle client costs a socket and a
+// buffer, never a thread. Every request has deadlines for its headers and for the whole of it,
+// idle keep-alive connections are let go after a while, each client address may hold only so
+// many connections, and past the overall limit the longest-idle connection makes room.
+class HttpFront {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Limits {
+        // Threads that run the handler; requests wait for them only once they are whole.
+        std::size_t workers = 32;
+        // Connections open at once; also kept below the process's limit of open files.
+        std::size_t maxConnections = 10000;
+        // Connections open at once from one client (an IPv4 address or an IPv6 /64 network).
+        std::size_t maxConnectionsPerAddress = 64;
+        // From a request's first byte to the blank line after its headers.
+        std::chrono::milliseconds headerTimeout{5000};
+        // From a request's first byte to its last, and for the client to take in the answer.
+        std::chrono::milliseconds requestTimeout{10000};
+        // How long a connection may wait for its first or next request.
+        std::chrono::milliseconds idleTimeout{5000};
+        std::size_t maxRequestsPerConnection = 1000;
+        HttpRequestParser::Limits request{};
+    };
+
+    // Answers one whole request; called on a worker thread, several at once.
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+    HttpFront(Limits limits, Handler handler);
+    // Stops serving.
+    ~HttpFront();
+    HttpFront(const HttpFront&) = delete;
+    HttpFront& operator=(const HttpFront&) = delete;
+
+    // Binds `address` (a name or a numeric IPv4 or IPv6 address) and `port` (0: any free port),
+    // starts serving and returns the port. Call once. Throws std::runtime_error naming the
+    // address when it cannot be bound.
+    int Start(const std::string& address, int port);
+    // Stops accepting, lets idle connections go, finishes and answers the requests under way
+    // (for a few seconds at most) and waits for the threads. Safe to call more than once.
+    void Stop();
+
+  private:
+    struct Connection;
+    struct Job {
+        std::uint64_t connection;
+        HttpRequest request;
+        bool keepAlive;
+        bool head;
+    };
+    struct Answer {
+        std::uint64_t connection;
+        std::string bytes;
+        bool keepAlive;
+    };
+
+    void Loop();
+    void Work();
+    void AcceptAll(Clock::time_point now);
+    void Admit(int fd, const std::string& address, Clock::time_point now);
+    bool ShedOne();
+    void Service(Connection& connection, Clock::time_point now);
+    void Receive(Connection& connection, Clock::time_point now);
+    void Parse(Connection& connection, bool ended, Clock::time_point now);
+    void Reply(Connection& connection, std::string bytes, bool keepAlive, Clock::time_point now);
+    void Send(Connection& connection, Clock::time_point now);
+    void Drain(Connection& connection);
+    void Close(Connection& connection);
+    void TakeAnswers(Clock::time_point now);
+    void Sweep(Clock::time_point now);
+    void BeginStop(Clock::time_point now);
+    void PauseAccepting(bool paused);
+    std::string Serialize(const HttpResponse& response, bool keepAlive, bool head) const;
+
+    Limits limits;
+    Handler handler;
+    std::size_t connectionLimit = 0;
+
+    int listenFd = -1;
+    int epollFd = -1;
+    int wakeFd = -1;
+    bool acceptPaused = false;
+    bool stopBegun = false;
+    Clock::time_point stopDeadline;
+    std::atomic<bool> stopping = false;
+    std::thread loop;
+    std::vector<std::thread> workers;
+
+    // The loop thread's own: every open connection by id, and how many each client holds.
+    std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
+    std::unordered_map<std::string, std::size_t> perAddress;
+    std::uint64_t nextId = 0;
+
+    std::mutex jobsMutex;
+    std::condition_variable jobsReady;
+    std::deque<Job> jobs;
+    bool workersDone = false;
+
+    std::mutex answersMutex;
+    std::vector<Answer> answers;
+};
+
+}  // namespace server

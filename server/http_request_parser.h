@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// Reads one HTTP/1.0 or HTTP/1.1 request from the start of a connection's buffer, strictly, so
+// that no two readers of the same bytes could see different requests: a body only by
+// Content-Length (one value), no transfer codings, no folded or malformed header lines, no bare
+// CR. Leading empty lines are skipped, as the protocol allows.
+class HttpRequestParser {
+  public:
+    struct Limits {
+        // Request line and headers together, up to and including the blank line.
+        std::size_t maxHeaderBytes = 16384;
+        std::size_t maxTargetBytes = 8192;
+        std::size_t maxHeaders = 100;
+        std::size_t maxBodyBytes = 4096;
+    };
+
+    enum class Outcome { NeedMore, Complete, Refused };
+
+    struct Result {
+        Outcome outcome = Outcome::NeedMore;
+        // The blank line after the headers is in the buffer (the body may still be missing).
+        bool headersDone = false;
+        // The headers are done, the body is not, and the client waits for "100 Continue".
+        bool expectsContinue = false;
+        // When refused: the status to answer with (400, 413, 414, 417, 431, 501, 505) and why.
+        int status = 0;
+        std::string problem;
+        // When complete: the request's length in the buffer, body included, and what it asks.
+        std::size_t length = 0;
+        std::string method;
+        std::string target;
+        bool keepAlive = false;
+    };
+
+    static Result Parse(std::string_view data, const Limits& limits);
+};
+
+}  // namespace server

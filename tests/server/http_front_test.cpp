@@ -1,0 +1,194 @@
+#include "server/http_front.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/server/raw_connection.h"
+
+namespace server {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RawConnection;
+
+// Far more than any deadline below: how long a test waits for what must happen.
+constexpr auto kPatience = 3s;
+
+// A front whose handler answers with the request's method and target, counting the requests.
+class HttpFrontTest : public ::testing::Test {
+  protected:
+    void Serve(HttpFront::Limits limits = {}) {
+        keepAliveSeconds = std::chrono::ceil<std::chrono::seconds>(limits.idleTimeout).count();
+        front = std::make_unique<HttpFront>(limits, [this](const HttpRequest& request) {
+            ++handled;
+            return HttpResponse{
+                200, {{"Content-Type", "text/plain"}}, request.method + " " + request.target};
+        });
+        port = front->Start("127.0.0.1", 0);
+    }
+
+    std::string Answer(const std::string& body, bool keepAlive, bool head = false) const {
+        const std::string connection = keepAlive
+                                           ? "Connection: keep-alive\r\nKeep-Alive: timeout=" +
+                                                 std::to_string(keepAliveSeconds) + "\r\n"
+                                           : "Connection: close\r\n";
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n" + connection + "\r\n" + (head ? "" : body);
+    }
+
+    std::unique_ptr<HttpFront> front;
+    std::atomic<int> handled = 0;
+    int port = 0;
+    long keepAliveSeconds = 0;
+};
+
+TEST_F(HttpFrontTest, RequestsOnOneConnectionAreAnsweredInOrder) {
+    Serve();
+    RawConnection client(port);
+    // Sent in one go: each is answered after the one before, a HEAD answer carries no body, and
+    // an HTTP/1.0 request without keep-alive ends the connection.
+    client.Send(
+        "GET /a HTTP/1.1\r\nHost: x\r\n\r\n"
+        "\r\nHEAD /b?q=1 HTTP/1.1\r\nHost: x\r\n\r\n"
+        "GET /c HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(client.Read(kPatience),
+              Answer("GET /a", true) + Answer("HEAD /b?q=1", true, true) + Answer("GET /c", false));
+    EXPECT_TRUE(client.closed);
+
+    // A client that waits for "100 Continue" before its body gets it, then the answer.
+    RawConnection waiting(port);
+    waiting.Send("POST /d HTTP/1.1\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
+    const std::string go = "HTTP/1.1 100 Continue\r\n\r\n";
+    EXPECT_EQ(waiting.ReadAtLeast(go.size(), kPatience), go);
+    waiting.Send("body");
+    const std::string answer = Answer("POST /d", true);
+    EXPECT_EQ(waiting.ReadAtLeast(answer.size(), kPatience), answer);
+}
+
+// Requests that two readers could frame differently are refused and the connection closed, so
+// nothing can be smuggled behind them; the handler never sees them.
+TEST_F(HttpFrontTest, AmbiguousOrOversizedRequestsAreRefusedAndTheConnectionClosed) {
+    Serve();
+    const struct {
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\nGET /x HTTP/1.1\r\n\r\n",
+         "501"},
+        {"GET / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", "400"},
+        {"GET / HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc", "400"},
+        {"GET / HTTP/1.1\r\nX: a\r\n folded\r\n\r\n", "400"},
+        {"GET / HTTP/1.1\r\nContent-Length : 3\r\n\r\nabc", "400"},
+        {"GET / HTTP/1.1\r\nX: a\rb\r\n\r\n", "400"},
+        {"GET /a b HTTP/1.1\r\n\r\n", "400"},
+        {"GET /\x01 HTTP/1.1\r\n\r\n", "400"},
+        {"GET / HTTP/2.0\r\n\r\n", "505"},
+        {"GET / HTTP/1.1\r\nExpect: nothing\r\n\r\n", "417"},
+        {"GET / HTTP/1.1\r\nContent-Length: 4097\r\n\r\n", "413"},
+        {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", "414"},
+        {"GET / HTTP/1.1\r\nX: " + std::string(17000, 'a') + "\r\n\r\n", "431"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 60));
+        RawConnection client(port);
+        client.Send(c.request);
+        const std::string answer = client.Read(kPatience);
+        EXPECT_TRUE(answer.starts_with(std::string("HTTP/1.1 ") + c.status + " ")) << answer;
+        EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+        EXPECT_TRUE(client.closed);
+    }
+    EXPECT_EQ(handled, 0);
+}
+
+TEST_F(HttpFrontTest, SlowIdleAndUnfinishedRequestsAreCutAtTheirDeadlines) {
+    Serve({.headerTimeout = 200ms, .requestTimeout = 400ms, .idleTimeout = 300ms});
+    const auto timedOut = [](const std::string& answer) {
+        return answer.starts_with("HTTP/1.1 408 ");
+    };
+
+    RawConnection idle(port);
+    EXPECT_EQ(idle.Read(kPatience), "");
+    EXPECT_TRUE(idle.closed) << "an idle connection stayed open";
+
+    // Headers a byte at a time, never ending.
+    RawConnection slow(port);
+    slow.Send("GET / HTTP/1.1\r\nX: ");
+    std::string answer;
+    for (auto end = std::chrono::steady_clock::now() + kPatience;
+         !slow.closed && std::chrono::steady_clock::now() < end;) {
+        slow.Send("a");
+        answer += slow.Read(50ms);
+    }
+    EXPECT_TRUE(timedOut(answer)) << answer;
+    EXPECT_TRUE(slow.closed) << "a request that never ends kept its connection";
+
+    RawConnection unfinished(port);
+    unfinished.Send("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+    EXPECT_TRUE(timedOut(unfinished.Read(kPatience)));
+    EXPECT_TRUE(unfinished.closed);
+
+    // A kept-alive connection is let go once it has idled long enough after its answer.
+    RawConnection kept(port);
+    kept.Send("GET /k HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(kept.Read(kPatience), Answer("GET /k", true));
+    EXPECT_TRUE(kept.closed);
+    EXPECT_EQ(handled, 1);
+}
+
+TEST_F(HttpFrontTest, OneAddressMayHoldOnlySoManyConnections) {
+    Serve({.maxConnectionsPerAddress = 3});
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawConnection>(port, "127.0.0.2"));
+    }
+    RawConnection refused(port, "127.0.0.2");
+    EXPECT_EQ(refused.Read(kPatience), "");
+    EXPECT_TRUE(refused.closed) << "a fourth connection from one address was kept";
+
+    RawConnection other(port, "127.0.0.3");
+    other.Send("GET /other HTTP/1.1\r\n\r\n");
+    const std::string served = Answer("GET /other", true);
+    EXPECT_EQ(other.ReadAtLeast(served.size(), kPatience), served);
+
+    // Once one of its connections is gone, the address may open another (as soon as the front
+    // has seen it go).
+    held.erase(held.begin());
+    const std::string welcome = Answer("GET /again", true);
+    std::string answer;
+    for (auto end = std::chrono::steady_clock::now() + kPatience;
+         answer != welcome && std::chrono::steady_clock::now() < end;) {
+        RawConnection again(port, "127.0.0.2");
+        again.Send("GET /again HTTP/1.1\r\n\r\n");
+        answer = again.ReadAtLeast(welcome.size(), 100ms);
+    }
+    EXPECT_EQ(answer, welcome);
+}
+
+TEST_F(HttpFrontTest, PastTheLimitTheLongestIdleConnectionMakesRoom) {
+    Serve({.maxConnections = 3});
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(port));
+        // Accepted one after another, so their ages differ.
+        std::this_thread::sleep_for(20ms);
+    }
+    RawConnection newcomer(port);
+    newcomer.Send("GET /new HTTP/1.1\r\n\r\n");
+    const std::string answer = Answer("GET /new", true);
+    EXPECT_EQ(newcomer.ReadAtLeast(answer.size(), kPatience), answer);
+    idle[0]->Read(kPatience);
+    EXPECT_TRUE(idle[0]->closed) << "the oldest idle connection was kept";
+    for (std::size_t i = 1; i < idle.size(); ++i) {
+        idle[i]->Read(50ms);
+        EXPECT_FALSE(idle[i]->closed) << "connection " << i;
+    }
+}
+
+}  // namespace
+}  // namespace server
