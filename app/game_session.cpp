@@ -14,10 +14,10 @@
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/input.h"
-#include "engine/platform/net/http_client.h"
+#include "engine/platform/net/curl_http_client.h"
+#include "engine/platform/sqlite_preferences.h"
 #include "engine/platform/url_opener.h"
 #include "engine/platform/user_directories.h"
-#include "engine/ui/event_system.h"
 #include "gameplay/camera_controller.h"
 #include "gameplay/center_pillar_controller.h"
 #include "gameplay/ingame_manager.h"
@@ -79,47 +79,34 @@ GameSession::GameSession(const CommandLine& options)
     : options_(options),
       seed_(ChooseSeed(options)),
       setup_(LoadSetup(options)),
-      physics_(runtime_),
-      taps_(ScriptedTaps(options)),
-      audio_(std::make_unique<engine::SilentAudioOutput>()) {
+      taps_(ScriptedTaps(options)) {
     if (!options.tracePath.empty()) {
         trace_.open(options.tracePath);
         if (!trace_) {
             throw StartError("cannot write the trace file " + options.tracePath);
         }
     }
-    RegisterGameScenes(runtime_, setup_);
-    if (!runtime_.HasScene(options.scene)) {
+    RegisterGameScenes(runtime(), setup_);
+    if (!runtime().HasScene(options.scene)) {
         throw StartError("--scene: no scene named \"" + options.scene + "\"");
     }
     // Saved data is touched only once every other input has been found usable.
     const std::filesystem::path dataDir = UsableDataDir(options);
-    preferences_ = engine::Preferences::Open(engine::PreferencesFile(dataDir));
+    context_.SetPreferences(engine::SqlitePreferences::Open(engine::PreferencesFile(dataDir)));
     localLeaderboard_ = LocalLeaderboard::StartIfUnconfigured(setup_->settings, dataDir);
-    engine::Preferences::SetCurrent(preferences_.get());
+    context_.SetHttp(std::make_unique<engine::CurlHttpClient>());
     engine::Random::InitState(seed_);
     engine::UrlOpener::SetCommand(setup_->settings.urlOpenerCommand);
-    engine::EventSystem::InstallInto(runtime_);
-    engine::HttpClient::Current().InstallInto(runtime_);
-    runtime_.hooks().render = [this] {
-        if (drawFrame_) {
-            drawFrame_();
-        }
-        audio_->Update(runtime_.DeltaTime());
-    };
 }
 
-GameSession::~GameSession() {
-    runtime_.hooks().render = nullptr;
-    engine::Preferences::SetCurrent(nullptr);
-}
+GameSession::~GameSession() = default;
 
 void GameSession::Begin() {
-    runtime_.LoadSceneNow(options_.scene);
+    runtime().LoadSceneNow(options_.scene);
 }
 
 void GameSession::BeforeFrame(double dt) {
-    const std::int64_t next = runtime_.FrameCount() + 1;
+    const std::int64_t next = runtime().FrameCount() + 1;
     if (options_.bot) {
         // The bot's taps press on the screens; in play it holds and releases.
         if (const std::optional<glm::vec2> tap = bot_.WantsTap()) {
@@ -147,7 +134,7 @@ bool GameSession::AfterFrame() {
 
 bool GameSession::Running() const {
     const long cap = FrameCap();
-    if (cap >= 0 && runtime_.FrameCount() >= cap) {
+    if (cap >= 0 && runtime().FrameCount() >= cap) {
         return false;
     }
     return !(options_.untilEnd && Ended());
@@ -174,8 +161,8 @@ void GameSession::WriteTraceLine() {
     const IngameManager* manager = IngameManager::Instance();
     const CameraController* camera = CameraController::Instance();
     nlohmann::ordered_json line;
-    line["frame"] = runtime_.FrameCount();
-    line["time"] = runtime_.GameTime();
+    line["frame"] = runtime().FrameCount();
+    line["time"] = runtime().GameTime();
     line["ballY"] = ball != nullptr ? ball->transform().Position().y : 0.0f;
     line["velocity"] = ball != nullptr ? ball->CurrentJumpVelocity() : 0.0f;
     line["playerState"] = ball != nullptr ? PlayerStateName(ball->PlayerState()) : "";
@@ -184,7 +171,7 @@ void GameSession::WriteTraceLine() {
     line["immortal"] = ball != nullptr && ball->IsImmortal();
     line["ringsBroken"] = manager != nullptr ? manager->CurrentBrokenStack() : 0;
     line["cameraY"] = camera != nullptr ? camera->transform().Position().y : 0.0f;
-    line["scene"] = runtime_.ActiveSceneName();
+    line["scene"] = runtime().ActiveSceneName();
     line["view"] = ViewName();
     line["pillarYaw"] = manager != nullptr && manager->centerPillarControl != nullptr
                             ? manager->centerPillarControl->transform().EulerAngles().y
@@ -202,10 +189,10 @@ nlohmann::ordered_json GameSession::Summary() const {
     nlohmann::ordered_json summary;
     summary["level"] = manager != nullptr ? manager->CurrentLevel() : 0;
     summary["result"] = result;
-    summary["frames"] = runtime_.FrameCount();
+    summary["frames"] = runtime().FrameCount();
     summary["ringsBroken"] = manager != nullptr ? manager->CurrentBrokenStack() : 0;
     summary["totalRings"] = manager != nullptr ? manager->TotalStack() : 0;
-    summary["savedLevel"] = preferences_->GetInt(PreferenceKey::SAVED_LEVEL_PPK, 0);
+    summary["savedLevel"] = context_.preferences().GetInt(PreferenceKey::SAVED_LEVEL_PPK, 0);
     summary["seed"] = seed_;
     return summary;
 }

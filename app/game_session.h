@@ -13,20 +13,20 @@
 #include "content/game_setup.h"
 #include "content/local_leaderboard.h"
 #include "content/tap_script.h"
-#include "engine/audio/audio_output.h"
+#include "engine/core/game_context.h"
 #include "engine/core/object_ref.h"
 #include "engine/core/runtime.h"
-#include "engine/physics/physics_world.h"
-#include "engine/platform/preferences.h"
+#include "engine/platform/platform.h"
 
 namespace brimtol {
 
 class IngameManager;
 
 // One run of the game, whatever shows it: loads the level table and the saved data,
-// registers the scenes and owns the runtime. Around each frame it applies the
-// scripted or bot pointer, writes the trace and checks the end conditions; the
-// headless and the windowed games differ only in what steps the frames.
+// registers the scenes and owns the game's context. Before each frame it delivers the
+// scripted or bot pointer (as the frame's platform input); after it, it writes the trace and
+// checks the end conditions. The headless and the windowed games differ only in the platform
+// the frames run on.
 class GameSession {
   public:
     // Throws LevelTableError for a bad level table, SettingsError for bad deployment
@@ -37,23 +37,20 @@ class GameSession {
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    engine::Runtime& runtime() { return runtime_; }
+    engine::GameContext& context() { return context_; }
+    engine::Runtime& runtime() { return context_.runtime(); }
+    const engine::Runtime& runtime() const { return context_.runtime(); }
     std::uint64_t seed() const { return seed_; }
     // A run shown in a window: without --frames it runs until the window closes (a
     // headless run stops after 600 frames, 36000 with --until-end); the window's
     // input drives the pointer unless --hold, --tap or --bot script it.
     void SetWindowed(bool windowed) { windowed_ = windowed; }
-    // Drawing, called by the render hook before the audio update.
-    void SetDrawFrame(std::function<void()> draw) { drawFrame_ = std::move(draw); }
-    // Where the sound goes; a silent stand-in (which still moves the sources on) until
-    // a device's output is given.
-    void SetAudioOutput(std::unique_ptr<engine::AudioOutput> output) { audio_ = std::move(output); }
+    // What the frames deliver before they start: the pointer from --hold, --tap or the bot.
+    // With none of them, the pointer is left to the platform's own input.
+    engine::PlatformInput& input() { return input_; }
 
     // Loads the first scene.
     void Begin();
-    // Before a frame of `dt` seconds: the pointer from --hold, --tap or the bot. With
-    // none of them, the pointer is left to the platform's input.
-    void BeforeFrame(double dt);
     // After a frame: the trace line. Returns Running().
     bool AfterFrame();
     // Neither the frame cap nor, with --until-end, the end of the attempt reached.
@@ -65,21 +62,26 @@ class GameSession {
     nlohmann::ordered_json Summary() const;
 
   private:
+    struct ScriptedInput final : engine::PlatformInput {
+        explicit ScriptedInput(GameSession& session) : session(session) {}
+        void Deliver(double dt) override { session.BeforeFrame(dt); }
+        GameSession& session;
+    };
+
+    void BeforeFrame(double dt);
     void WriteTraceLine();
     long FrameCap() const;
 
     const CommandLine& options_;
     std::uint64_t seed_;
     std::shared_ptr<GameSetup> setup_;
-    std::unique_ptr<engine::Preferences> preferences_;
+    // Outlives the context, whose HTTP client may still have requests out to it.
     std::unique_ptr<LocalLeaderboard> localLeaderboard_;
-    engine::Runtime runtime_;
-    engine::PhysicsWorld physics_;
+    engine::GameContext context_;
+    ScriptedInput input_{*this};
     BotPlayer bot_;
     TapScript taps_;
     std::ofstream trace_;
-    std::function<void()> drawFrame_;
-    std::unique_ptr<engine::AudioOutput> audio_;
     bool windowed_ = false;
     // The manager of the attempt that reached Ingame_Playing: a scene fresh from a
     // load reads Ingame_GameOver until its manager starts.

@@ -13,9 +13,6 @@
 #include "engine/platform/desktop/desktop_loop.h"
 #include "engine/platform/desktop/desktop_window.h"
 #include "engine/platform/pause_controller.h"
-#include "engine/render/gl/rgba_image.h"
-#include "engine/render/gl/ui_renderer.h"
-#include "engine/ui/canvas.h"
 
 namespace brimtol {
 
@@ -23,27 +20,6 @@ namespace {
 
 // An hour of frames at 60 per second.
 constexpr std::size_t kUncappedStatsFrames = 216000;
-
-// The canvases cover the letterboxed picture, in window pixels like the pointer.
-void CoverPicture(const engine::DesktopWindow& window) {
-    const glm::vec4 picture(window.PictureViewport());
-    const glm::vec2 framebuffer(window.FramebufferSize());
-    if (framebuffer.x <= 0.0f || framebuffer.y <= 0.0f) {
-        return;
-    }
-    const glm::vec2 toWindow = glm::vec2(window.WindowSize()) / framebuffer;
-    engine::Canvas::SetWindowArea(glm::vec2(picture.x, picture.y) * toWindow,
-                                  glm::vec2(picture.z, picture.w) * toWindow);
-}
-
-bool WriteScreenshot(const engine::DesktopWindow& window, const std::string& path) {
-    std::string message;
-    if (engine::RgbaImage::ReadFramebuffer(window.PictureViewport()).WritePng(path, message)) {
-        return true;
-    }
-    std::fprintf(stderr, "brimtol: %s\n", message.c_str());
-    return false;
-}
 
 engine::WindowDesc DescribeWindow(const CommandLine& options) {
     engine::WindowDesc desc;
@@ -74,17 +50,12 @@ int WindowedGame::Run() {
 
     GameSession session(options_);
     session.SetWindowed(true);
-    session.SetAudioOutput(engine::OpenAudioOutput());
+    std::unique_ptr<engine::AudioOutput> audio = engine::OpenAudioOutput();
     engine::DesktopLoop::Settings settings;
     settings.fixedDeltaTime = options_.fixedDt ? options_.dt : 0.0;
-    engine::DesktopLoop loop(*window, session.runtime(), settings);
-    engine::UiRenderer ui;
-    loop.afterWorld = [&](glm::ivec2 framebufferSize) {
-        // Also while paused, when no frame runs: the window may have changed.
-        CoverPicture(*window);
-        ui.DrawAll(framebufferSize);
-    };
-    session.SetDrawFrame([&loop] { loop.Draw(); });
+    engine::DesktopLoop loop(*window, session.context(), session.input(), *audio, settings);
+    // Taps scripted for the first frame already land on the picture as the player sees it.
+    loop.surface().CoverPicture();
     session.Begin();
 
     // While paused no frame runs, so no sound is mixed either: it stops and, on resuming,
@@ -99,42 +70,47 @@ int WindowedGame::Run() {
     window->onPauseKey = [&pause] { pause.OnPauseKey(); };
     loop.pause = &pause;
 
-    bool screenshotFailed = false;
-    loop.beforeFrame = [&](double dt) {
-        CoverPicture(*window);
-        session.BeforeFrame(dt);
-    };
-    loop.afterFrame = [&] {
-        const bool running = session.AfterFrame() && !window->ShouldClose();
-        // The back buffer still holds this frame.
-        const long frame = static_cast<long>(session.runtime().FrameCount());
-        for (const auto& [at, path] : options_.screenshotsAt) {
-            if (at == frame && !WriteScreenshot(*window, path)) {
-                screenshotFailed = true;
-            }
-        }
-        if (!running && !options_.screenshotPath.empty() &&
-            !WriteScreenshot(*window, options_.screenshotPath)) {
-            screenshotFailed = true;
-        }
-        return running;
-    };
-
     FrameStats stats(options_.frames ? static_cast<std::size_t>(*options_.frames)
                                      : kUncappedStatsFrames);
     bool running = session.Running();
     while (running) {
+        CaptureIfAsked(loop.surface(), session.runtime().FrameCount() + 1);
         const double gameTime = session.runtime().GameTime();
         const std::size_t allocationsBefore = engine::HeapAllocationCount();
         running = loop.Step();
         if (loop.RanFrame()) {
-            const engine::GlRenderer::Stats& drawn = loop.renderer().stats();
-            stats.Add(gameTime, loop.LastWorkSeconds(), drawn.drawCalls, drawn.triangles,
+            running = session.AfterFrame() && running;
+            const engine::GlRenderer::Stats& drawn = loop.surface().renderer().stats();
+            stats.Add(gameTime, loop.LastWorkSeconds(), loop.surface().DrawCalls(), drawn.triangles,
                       engine::HeapAllocationCount() - allocationsBefore);
         }
     }
+    const bool captured = CaptureLastFrame(loop.surface()) && loop.surface().CapturesSucceeded();
     PrintReport(session.Summary(), options_.stats ? &stats : nullptr);
-    return screenshotFailed ? 2 : 0;
+    return captured ? 0 : 2;
+}
+
+void WindowedGame::CaptureIfAsked(engine::DesktopSurface& surface, long frame) const {
+    for (const auto& [at, path] : options_.screenshotsAt) {
+        if (at == frame) {
+            surface.CaptureNextPresent(path);
+        }
+    }
+}
+
+bool WindowedGame::CaptureLastFrame(engine::DesktopSurface& surface) const {
+    if (options_.screenshotPath.empty()) {
+        return true;
+    }
+    // The picture of the last frame, drawn again: drawing changes nothing in the game.
+    surface.DrawWorld();
+    surface.DrawUi();
+    std::string message;
+    if (surface.Capture(options_.screenshotPath, message)) {
+        return true;
+    }
+    std::fprintf(stderr, "brimtol: %s\n", message.c_str());
+    return false;
 }
 
 }  // namespace brimtol

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "engine/platform/desktop/desktop_surface.h"
 
 namespace brimtol {
 
@@ -15,6 +16,11 @@ class WindowedGame {
     int Run();
 
   private:
+    // Frame `frame` is the next: the surface captures it as it is presented if asked for.
+    void CaptureIfAsked(engine::DesktopSurface& surface, long frame) const;
+    // --screenshot: the last frame's picture; false when it cannot be written.
+    bool CaptureLastFrame(engine::DesktopSurface& surface) const;
+
     const CommandLine& options_;
 };
 

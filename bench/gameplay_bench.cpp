@@ -1,22 +1,17 @@
 // Simulated frame time and heap allocations of the game scene on the largest level of
 // the shipped table, and the time to build its tower.
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <new>
 
 #include <benchmark/benchmark.h>
 
 #include "content/bot_player.h"
-#include "content/game_scenes.h"
 #include "content/level_table.h"
-#include "engine/core/random.h"
 #include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/input/input.h"
-#include "engine/physics/physics_world.h"
 #include "engine/platform/headless_app.h"
-#include "engine/platform/preferences.h"
 #include "gameplay/ingame_manager.h"
+#include "tests/support/test_game.h"
 
 namespace {
 
@@ -37,27 +32,17 @@ int LargestLevel(const std::vector<brimtol::LevelConfig>& levels) {
     return best;
 }
 
+// The largest level of the shipped table, loaded and not yet started.
 struct Game {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "brimtol-bench";
-    std::unique_ptr<engine::Preferences> preferences;
-    engine::HeadlessApp app{1.0 / 60.0};
-    engine::PhysicsWorld physics{app.runtime()};
+    Game() : game(Options()), app(game.app()) { game.Load("Ingame"); }
 
-    Game() {
-        std::filesystem::create_directories(dir);
-        preferences = engine::Preferences::Open(dir / "preferences.sqlite3");
-        engine::Preferences::SetCurrent(preferences.get());
-        engine::Random::InitState(1);
-        auto setup = std::make_shared<brimtol::GameSetup>();
-        setup->levels = brimtol::LevelTable::LoadEmbedded();
-        setup->testingLevel = LargestLevel(setup->levels);
-        brimtol::RegisterGameScenes(app.runtime(), setup);
-        app.runtime().LoadSceneNow("Ingame");
+    static brimtol::test::GameOptions Options() {
+        const auto levels = brimtol::LevelTable::LoadEmbedded();
+        return {.levels = levels, .testingLevel = LargestLevel(levels), .seed = 1};
     }
-    ~Game() {
-        engine::Preferences::SetCurrent(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+
+    brimtol::test::TestGame game;
+    engine::HeadlessApp& app;
 };
 
 void BM_SteadyFrame(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
@@ -23,7 +24,19 @@ namespace brimtol {
 
 namespace {
 
-int environmentIndex = 0;
+// What the game scene keeps across its managers: its state event, which starts with one
+// handler that does nothing so raising it needs no empty check, and the environment index.
+struct SceneState {
+    SceneState() {
+        gameStateChanged.Add([](brimtol::IngameState) {});
+    }
+    engine::Event<brimtol::IngameState> gameStateChanged;
+    int environmentIndex = 0;
+};
+
+SceneState& Shared() {
+    return engine::GameContext::Current().State<SceneState>();
+}
 
 SoundManager* Sound() {
     ServicesManager* services = ServicesManager::Instance();
@@ -42,19 +55,14 @@ IngameManager* IngameManager::Instance() {
 }
 
 engine::Event<brimtol::IngameState>& IngameManager::GameStateChanged() {
-    static engine::Event<brimtol::IngameState> event = [] {
-        engine::Event<brimtol::IngameState> created;
-        created.Add([](brimtol::IngameState) {});
-        return created;
-    }();
-    return event;
+    return Shared().gameStateChanged;
 }
 
 int IngameManager::EnvironmentIndex() {
-    return environmentIndex;
+    return Shared().environmentIndex;
 }
 void IngameManager::SetEnvironmentIndex(int index) {
-    environmentIndex = index;
+    Shared().environmentIndex = index;
 }
 
 void IngameManager::Awake() {
@@ -96,14 +104,11 @@ void IngameManager::Start() {
 }
 
 int IngameManager::ReadSavedLevel() const {
-    engine::Preferences* store = engine::Preferences::Current();
-    if (store == nullptr) {
-        return 1;
+    engine::Preferences& store = engine::Preferences::Current();
+    if (store.HasKey(PreferenceKey::SAVED_LEVEL_PPK)) {
+        return store.GetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
     }
-    if (store->HasKey(PreferenceKey::SAVED_LEVEL_PPK)) {
-        return store->GetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
-    }
-    store->SetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
+    store.SetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
     return 1;
 }
 
@@ -227,11 +232,10 @@ void IngameManager::CompletedLevel() {
         effect->gameObject().SetActive(true);
         effect->Play();
     }
-    engine::Preferences* store = engine::Preferences::Current();
-    if (testingLevel == 0 && store != nullptr) {
+    if (testingLevel == 0) {
         // The saved level only grows; at the largest int it stays there instead of wrapping.
         const int next = currentLevel == INT_MAX ? INT_MAX : currentLevel + 1;
-        store->SetInt(PreferenceKey::SAVED_LEVEL_PPK, next);
+        engine::Preferences::Current().SetInt(PreferenceKey::SAVED_LEVEL_PPK, next);
     }
 }
 

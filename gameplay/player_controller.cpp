@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/time.h"
@@ -32,12 +33,14 @@ PlayerController* PlayerController::Instance() {
 }
 
 engine::Event<brimtol::PlayerState>& PlayerController::PlayerStateChanged() {
-    static engine::Event<brimtol::PlayerState> event = [] {
-        engine::Event<brimtol::PlayerState> created;
-        created.Add([](brimtol::PlayerState) {});
-        return created;
-    }();
-    return event;
+    // Starts with one handler that does nothing, so raising it needs no empty check.
+    struct Changed {
+        Changed() {
+            event.Add([](brimtol::PlayerState) {});
+        }
+        engine::Event<brimtol::PlayerState> event;
+    };
+    return engine::GameContext::Current().State<Changed>().event;
 }
 
 void PlayerController::Awake() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "gameplay/ingame_manager.h"
@@ -11,22 +12,21 @@
 namespace brimtol {
 
 namespace {
-std::vector<StackController*>& Registry() {
-    static std::vector<StackController*> rings;
-    return rings;
+std::vector<StackController*>& EnabledList() {
+    return engine::GameContext::Current().Components<StackController>();
 }
 }  // namespace
 
 const std::vector<StackController*>& StackController::All() {
-    return Registry();
+    return EnabledList();
 }
 
 void StackController::Awake() {
-    Registry().push_back(this);
+    EnabledList().push_back(this);
 }
 
 void StackController::OnDestroy() {
-    std::erase(Registry(), this);
+    std::erase(EnabledList(), this);
 }
 
 float StackController::GetYSize() const {

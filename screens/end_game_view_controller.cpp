@@ -22,8 +22,7 @@ constexpr float kSlideTime = 0.5f;
 constexpr float kPromptGrowTime = 0.75f;
 
 int SavedLevel() {
-    const engine::Preferences* store = engine::Preferences::Current();
-    return store != nullptr ? store->GetInt(PreferenceKey::SAVED_LEVEL_PPK, 0) : 0;
+    return engine::Preferences::Current().GetInt(PreferenceKey::SAVED_LEVEL_PPK, 0);
 }
 
 }  // namespace

@@ -23,10 +23,10 @@ void HomeManager::Start() {
         views->OnLoadingSceneDone(engine::SceneManager::ActiveSceneName());
     }
     // A player with a name keeps the board up to date with the saved level.
-    const engine::Preferences* store = engine::Preferences::Current();
+    const engine::Preferences& store = engine::Preferences::Current();
     ServicesManager* services = ServicesManager::Instance();
-    if (store != nullptr && !store->GetString(PreferenceKey::SAVED_USER_NAME_PPK, "").empty() &&
-        services != nullptr && services->LeaderboardManager() != nullptr) {
+    if (!store.GetString(PreferenceKey::SAVED_USER_NAME_PPK, "").empty() && services != nullptr &&
+        services->LeaderboardManager() != nullptr) {
         services->LeaderboardManager()->SetPlayerLeaderboardData();
     }
 }

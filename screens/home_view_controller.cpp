@@ -38,8 +38,7 @@ ShareManager* Share() {
 }
 
 int SavedLevel() {
-    const engine::Preferences* store = engine::Preferences::Current();
-    return store != nullptr ? store->GetInt(PreferenceKey::SAVED_LEVEL_PPK, 1) : 1;
+    return engine::Preferences::Current().GetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
 }
 
 void ShowFaces(engine::GameObject* onFace, engine::GameObject* offFace, bool off) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/game_context.h"
 #include "engine/core/object_ref.h"
 #include "engine/core/scene_manager.h"
 #include "screens/loading_view_controller.h"
@@ -11,9 +12,18 @@ namespace brimtol {
 
 namespace {
 
+// What outlives one loading scene: the recorded target, and the loader of the open scenes.
+struct LoaderState {
+    std::string targetScene;
+    engine::Ref<SceneLoader> loader;
+};
+
+LoaderState& Shared() {
+    return engine::GameContext::Current().State<LoaderState>();
+}
+
 engine::Ref<SceneLoader>& Registered() {
-    static engine::Ref<SceneLoader> loader;
-    return loader;
+    return Shared().loader;
 }
 
 void SetLoadingText(const char* text) {
@@ -26,7 +36,11 @@ void SetLoadingText(const char* text) {
 }  // namespace
 
 void SceneLoader::SetTargetScene(const std::string& sceneName) {
-    targetScene = sceneName;
+    Shared().targetScene = sceneName;
+}
+
+const std::string& SceneLoader::TargetScene() {
+    return Shared().targetScene;
 }
 
 SceneLoader* SceneLoader::Find() {
@@ -77,7 +91,7 @@ engine::Routine SceneLoader::CRRunningText() {
 engine::Routine SceneLoader::LoadingScene(float delay) {
     co_await engine::WaitSeconds{delay};
     const std::shared_ptr<engine::AsyncOperation> load =
-        engine::SceneManager::LoadSceneAsync(targetScene);
+        engine::SceneManager::LoadSceneAsync(Shared().targetScene);
     while (!load->isDone()) {
         co_await engine::WaitSeconds{0.1};
     }

@@ -14,7 +14,7 @@ class SceneLoader : public engine::Component {
   public:
     // The scene the loading scene is to load; empty until the first SetTargetScene.
     static void SetTargetScene(const std::string& sceneName);
-    static const std::string& TargetScene() { return targetScene; }
+    static const std::string& TargetScene();
     // The scene loader of the open scenes, or nullptr.
     static SceneLoader* Find();
 
@@ -29,9 +29,6 @@ class SceneLoader : public engine::Component {
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
-
-  private:
-    inline static std::string targetScene;
 };
 
 }  // namespace brimtol

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "engine/platform/net/http_client.h"
+#include "engine/platform/http_client.h"
 #include "engine/platform/preferences.h"
 #include "records/preference_key.h"
 #include "services/url_escape.h"
@@ -38,13 +38,11 @@ bool ParseLevel(std::string_view field, int& level) {
 }
 
 std::string ReadName() {
-    engine::Preferences* store = engine::Preferences::Current();
-    return store != nullptr ? store->GetString(PreferenceKey::SAVED_USER_NAME_PPK, "") : "";
+    return engine::Preferences::Current().GetString(PreferenceKey::SAVED_USER_NAME_PPK, "");
 }
 
 int ReadLevel() {
-    engine::Preferences* store = engine::Preferences::Current();
-    return store != nullptr ? store->GetInt(PreferenceKey::SAVED_LEVEL_PPK, 0) : 0;
+    return engine::Preferences::Current().GetInt(PreferenceKey::SAVED_LEVEL_PPK, 0);
 }
 
 }  // namespace

@@ -43,8 +43,7 @@ std::string Trimmed(std::string_view text) {
 }
 
 std::string SavedName() {
-    engine::Preferences* store = engine::Preferences::Current();
-    return store != nullptr ? store->GetString(PreferenceKey::SAVED_USER_NAME_PPK, "") : "";
+    return engine::Preferences::Current().GetString(PreferenceKey::SAVED_USER_NAME_PPK, "");
 }
 
 }  // namespace
@@ -125,9 +124,8 @@ void LeaderboardViewController::NameCheckHandler(bool isExists) {
     errorTxt->gameObject().SetActive(false);
     setUsernameView->SetActive(false);
     leaderboardView->SetActive(true);
-    if (engine::Preferences* store = engine::Preferences::Current()) {
-        store->SetString(PreferenceKey::SAVED_USER_NAME_PPK, usernameInputField->text());
-    }
+    engine::Preferences::Current().SetString(PreferenceKey::SAVED_USER_NAME_PPK,
+                                             usernameInputField->text());
     if (LeaderboardManager* client = Client()) {
         client->SetPlayerLeaderboardData();
     }

@@ -16,9 +16,7 @@ constexpr int kOn = 1;
 constexpr int kOff = 0;
 
 engine::Preferences& Store() {
-    engine::Preferences* store = engine::Preferences::Current();
-    assert(store != nullptr && "the preferences store is opened before any scene");
-    return *store;
+    return engine::Preferences::Current();
 }
 
 bool IsOff(const char* key) {

@@ -8,8 +8,7 @@
 namespace brimtol {
 
 void BuildLevelBackdrop(const GameSetup& setup) {
-    const engine::Preferences* store = engine::Preferences::Current();
-    const int level = store != nullptr ? store->GetInt(PreferenceKey::SAVED_LEVEL_PPK, 1) : 1;
+    const int level = engine::Preferences::Current().GetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
     auto* backdrop =
         engine::GameObject::Create("Background")->AddComponent<engine::SpriteRenderer>();
     backdrop->drawAsBackground = true;

@@ -4,19 +4,15 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
 
 namespace engine {
 
 namespace {
 
-std::vector<AudioSource*>& Registry() {
-    static std::vector<AudioSource*> sources = [] {
-        std::vector<AudioSource*> reserved;
-        reserved.reserve(64);
-        return reserved;
-    }();
-    return sources;
+std::vector<AudioSource*>& EnabledList() {
+    return engine::GameContext::Current().Components<AudioSource>();
 }
 
 bool HasAudio(const std::shared_ptr<const AudioClip>& clip) {
@@ -28,7 +24,7 @@ double SampleCount(const AudioClip& clip) {
 }
 
 void Unregister(AudioSource* source) {
-    auto& sources = Registry();
+    auto& sources = EnabledList();
     sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
 }
 }  // namespace
@@ -43,7 +39,7 @@ AudioSource::~AudioSource() {
 }
 
 const std::vector<AudioSource*>& AudioSource::Enabled() {
-    return Registry();
+    return EnabledList();
 }
 
 void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
@@ -135,7 +131,7 @@ void AudioSource::Advance(double seconds) {
 
 void AudioSource::OnEnable() {
     Unregister(this);
-    Registry().push_back(this);
+    EnabledList().push_back(this);
 }
 
 // A source that leaves the hierarchy falls silent for good, as when its object is destroyed.

@@ -7,12 +7,12 @@ namespace engine {
 
 GameObject::GameObject(std::string name, int sceneId)
     : name_(std::move(name)), transform_(*this), sceneId_(sceneId) {
-    slot_ = ObjectTable::Register(this, generation_);
+    slot_ = Runtime::Current().objects().Register(this, generation_);
 }
 
 GameObject::~GameObject() {
     if (!destroyed_) {
-        ObjectTable::Unregister(slot_);
+        Runtime::Current().objects().Unregister(slot_);
     }
 }
 
@@ -70,7 +70,7 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
 void GameObject::Attach(std::unique_ptr<Component> component, unsigned phases) {
     Component& attached = *component;
     attached.owner_ = this;
-    attached.slot_ = ObjectTable::Register(&attached, attached.generation_);
+    attached.slot_ = Runtime::Current().objects().Register(&attached, attached.generation_);
     components_.push_back(std::move(component));
     Runtime::Current().OnComponentAttached(attached, phases);
 }

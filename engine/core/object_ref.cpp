@@ -1,40 +1,39 @@
 #include "engine/core/object_ref.h"
 
+#include <atomic>
+
+#include "engine/core/game_context.h"
+
 namespace engine {
 
 namespace {
-std::uint32_t nextGeneration = 1;
-}
+// Generations are unique across the whole process, so a stale Ref never matches a newer
+// object that happens to reuse its slot, in this context or a later one.
+std::atomic<std::uint32_t> nextGeneration{1};
+}  // namespace
 
-std::vector<ObjectTable::Slot>& ObjectTable::Slots() {
-    static std::vector<Slot> slots;
-    return slots;
-}
-
-std::vector<std::uint32_t>& ObjectTable::FreeSlots() {
-    static std::vector<std::uint32_t> freeSlots;
-    return freeSlots;
+ObjectTable* ObjectTable::Current() {
+    GameContext* context = GameContext::CurrentOrNull();
+    return context != nullptr ? &context->objects() : nullptr;
 }
 
 std::uint32_t ObjectTable::Register(void* object, std::uint32_t& generationOut) {
     std::uint32_t slot;
-    if (!FreeSlots().empty()) {
-        slot = FreeSlots().back();
-        FreeSlots().pop_back();
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
     } else {
-        slot = static_cast<std::uint32_t>(Slots().size());
-        Slots().push_back({});
+        slot = static_cast<std::uint32_t>(slots_.size());
+        slots_.push_back({});
     }
-    // Generations are unique across the whole process, so a stale Ref never matches
-    // a newer object that happens to reuse its slot.
     generationOut = nextGeneration++;
-    Slots()[slot] = {object, generationOut};
+    slots_[slot] = {object, generationOut};
     return slot;
 }
 
 void ObjectTable::Unregister(std::uint32_t slot) {
-    Slots()[slot] = {};
-    FreeSlots().push_back(slot);
+    slots_[slot] = {};
+    freeSlots_.push_back(slot);
 }
 
 }  // namespace engine

@@ -5,9 +5,9 @@
 
 namespace engine {
 
-// Process-wide table of live engine objects (game objects and components). A slot's
-// generation changes when its object is destroyed, so a Ref to it reads as null from
-// then on instead of dangling.
+// The table of a game's live engine objects (game objects and components), owned by its
+// GameContext. A slot's generation changes when its object is destroyed, so a Ref to it reads
+// as null from then on instead of dangling.
 class ObjectTable {
   public:
     struct Slot {
@@ -15,16 +15,19 @@ class ObjectTable {
         std::uint32_t generation = 0;
     };
 
-    static std::uint32_t Register(void* object, std::uint32_t& generationOut);
-    static void Unregister(std::uint32_t slot);
-    static bool IsLive(std::uint32_t slot, std::uint32_t generation) {
-        return slot < Slots().size() && Slots()[slot].generation == generation &&
-               Slots()[slot].object != nullptr;
+    // The current context's table, or nullptr when no context is current.
+    static ObjectTable* Current();
+
+    std::uint32_t Register(void* object, std::uint32_t& generationOut);
+    void Unregister(std::uint32_t slot);
+    bool IsLive(std::uint32_t slot, std::uint32_t generation) const {
+        return slot < slots_.size() && slots_[slot].generation == generation &&
+               slots_[slot].object != nullptr;
     }
 
   private:
-    static std::vector<Slot>& Slots();
-    static std::vector<std::uint32_t>& FreeSlots();
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> freeSlots_;
 };
 
 // A weak, generation-checked reference to a game object or component: Get() returns
@@ -42,8 +45,13 @@ class Ref {
             generation_ = object->ObjectGeneration();
         }
     }
+    // Also nullptr once the object's context is gone.
     T* Get() const {
-        return ptr_ != nullptr && ObjectTable::IsLive(slot_, generation_) ? ptr_ : nullptr;
+        if (ptr_ == nullptr) {
+            return nullptr;
+        }
+        const ObjectTable* table = ObjectTable::Current();
+        return table != nullptr && table->IsLive(slot_, generation_) ? ptr_ : nullptr;
     }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }

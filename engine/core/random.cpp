@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/game_context.h"
+
 namespace engine {
 
 namespace {
@@ -9,9 +11,12 @@ namespace {
 constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
 constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
 
+struct Generator {
+    std::uint64_t state = 0x853c49e6748fea9bULL;
+};
+
 std::uint64_t& State() {
-    static std::uint64_t state = 0x853c49e6748fea9bULL;
-    return state;
+    return GameContext::Current().State<Generator>().state;
 }
 
 // A uniform integer in [0, span) without modulo bias (Lemire's method).

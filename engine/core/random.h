@@ -5,7 +5,8 @@
 namespace engine {
 
 // The one random generator of the game (PCG32), identical on every platform, so
-// the same seed gives the same game frame for frame.
+// the same seed gives the same game frame for frame. Its state belongs to the current
+// context: a new context starts unseeded.
 class Random {
   public:
     static void InitState(std::uint64_t seed);

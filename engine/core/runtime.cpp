@@ -4,34 +4,35 @@
 #include <cassert>
 #include <cstdio>
 
+#include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object_ref.h"
 #include "engine/core/scene_manager.h"
-#include "engine/input/input.h"
 
 namespace engine {
 
 namespace {
-Runtime* current = nullptr;
 // A frame step of exactly 0.02 s must count as one fixed step despite rounding.
 constexpr double kAccumulatorTolerance = 1e-9;
 }  // namespace
 
-Runtime::Runtime() {
-    assert(current == nullptr && "only one Runtime at a time");
-    current = this;
-    objects_.reserve(1024);
+Runtime::Runtime(ObjectTable& objects, Simulation& simulation)
+    : objects_(objects), simulation_(simulation) {
+    gameObjects_.reserve(1024);
     for (auto* list : {&newComponents_, &pendingStarts_, &startBatch_, &fixedUpdates_, &updates_,
                        &lateUpdates_}) {
         list->reserve(1024);
     }
-    Input::Reset();
 }
 
 Runtime::~Runtime() {
+    DestroyAll();
+}
+
+void Runtime::DestroyAll() {
     routines_.KillAll();
     std::vector<GameObject*> roots;
-    for (const auto& object : objects_) {
+    for (const auto& object : gameObjects_) {
         if (!object->IsDestroyed() && object->transform().Parent() == nullptr) {
             roots.push_back(object.get());
         }
@@ -40,29 +41,26 @@ Runtime::~Runtime() {
         DestroyObject(*root);
     }
     routines_.KillAll();
-    objects_.clear();
-    current = nullptr;
+    gameObjects_.clear();
 }
 
 Runtime& Runtime::Current() {
-    assert(current != nullptr && "no Runtime is running");
-    return *current;
+    return GameContext::Current().runtime();
 }
 
 bool Runtime::HasCurrent() {
-    return current != nullptr;
+    return GameContext::CurrentOrNull() != nullptr;
 }
 
-void Runtime::Frame(double realDeltaTime) {
-    const double dt = std::clamp(realDeltaTime, 0.0, kMaxDeltaTime);
+void Runtime::BeginFrame(double realDeltaTime) {
+    frameStep_ = std::clamp(realDeltaTime, 0.0, kMaxDeltaTime);
     ++clock_.frame;
-    clock_.time += dt;
-    deltaTime_ = static_cast<float>(dt);
-    Input::BeginFrame();
-    if (hooks_.afterInput) {
-        hooks_.afterInput();
-    }
+    clock_.time += frameStep_;
+    deltaTime_ = static_cast<float>(frameStep_);
+}
 
+void Runtime::Frame() {
+    const double dt = frameStep_;
     RunPendingStarts();
 
     accumulator_ += dt;
@@ -77,19 +75,13 @@ void Runtime::Frame(double realDeltaTime) {
     RunPhase(lateUpdates_, &Component::LateUpdate);
 
     ProcessSceneLoads();
-
-    if (hooks_.render) {
-        hooks_.render();
-    }
     ReleaseDestroyed();
 }
 
 void Runtime::FixedStep() {
     deltaTime_ = static_cast<float>(kFixedDeltaTime);
     RunPhase(fixedUpdates_, &Component::FixedUpdate);
-    if (hooks_.physicsStep) {
-        hooks_.physicsStep(static_cast<float>(kFixedDeltaTime));
-    }
+    simulation_.Step(static_cast<float>(kFixedDeltaTime));
     ++clock_.physicsStep;
     routines_.ResumeFixedStepWaits(clock_);
     RunPendingStarts();
@@ -163,16 +155,16 @@ void Runtime::MergeNewComponents() {
 }
 
 GameObject* Runtime::CreateObject(std::string name) {
-    objects_.push_back(
+    gameObjects_.push_back(
         std::unique_ptr<GameObject>(new GameObject(std::move(name), activeSceneId_)));
-    return objects_.back().get();
+    return gameObjects_.back().get();
 }
 
 void Runtime::OnComponentAttached(Component& component, unsigned phases) {
     if (component.owner_->IsDestroyed()) {
         // Added to an object destroyed earlier in this frame: it never comes alive.
         component.destroyed_ = true;
-        ObjectTable::Unregister(component.slot_);
+        objects_.Unregister(component.slot_);
         return;
     }
     component.sequence_ = nextSequence_++;
@@ -263,12 +255,12 @@ void Runtime::DestroyObject(GameObject& object) {
             c.OnDestroy();
         }
         c.destroyed_ = true;
-        ObjectTable::Unregister(c.slot_);
+        objects_.Unregister(c.slot_);
     }
     object.destroyed_ = true;
     object.activeInHierarchy_ = false;
     transform.DetachFromParent();
-    ObjectTable::Unregister(object.slot_);
+    objects_.Unregister(object.slot_);
     anyDestroyed_ = true;
 }
 
@@ -279,7 +271,7 @@ void Runtime::MarkDontDestroyOnLoad(GameObject& object) {
 }
 
 std::size_t Runtime::LiveObjectCount() const {
-    return static_cast<std::size_t>(std::count_if(objects_.begin(), objects_.end(),
+    return static_cast<std::size_t>(std::count_if(gameObjects_.begin(), gameObjects_.end(),
                                                   [](const auto& o) { return !o->IsDestroyed(); }));
 }
 
@@ -324,7 +316,7 @@ void Runtime::PerformSceneLoad(const std::string& name) {
         return;
     }
     std::vector<GameObject*> roots;
-    for (const auto& object : objects_) {
+    for (const auto& object : gameObjects_) {
         if (!object->IsDestroyed() && object->transform().Parent() == nullptr &&
             !object->IsDontDestroyOnLoad()) {
             roots.push_back(object.get());
@@ -350,9 +342,9 @@ void Runtime::ReleaseDestroyed() {
                        &awaitingAwake_}) {
         list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
     }
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [](const auto& o) { return o->IsDestroyed(); }),
-                   objects_.end());
+    gameObjects_.erase(std::remove_if(gameObjects_.begin(), gameObjects_.end(),
+                                      [](const auto& o) { return o->IsDestroyed(); }),
+                       gameObjects_.end());
 }
 
 }  // namespace engine

@@ -14,43 +14,50 @@ namespace engine {
 class Component;
 class GameObject;
 class AsyncOperation;
+class ObjectTable;
 
-// The engine's state for one run of the game: every game object, the frame loop,
-// the routines, the clock and the scenes. One Runtime is current at a time; the
-// static facades (Time, SceneManager, GameObject::Create, ...) act on it.
+// The engine's state for one run of the game: every game object, the simulation's part of
+// the frame, the routines, the clock and the scenes. Owned by the GameContext; the static
+// facades (Time, SceneManager, GameObject::Create, ...) act on the current context's.
 class Runtime {
   public:
     using SceneSetup = std::function<void()>;
 
-    // Work that platform layers plug into the frame: UI pointer events after input,
-    // the physics step inside each fixed step, drawing and audio at the end.
-    struct Hooks {
-        std::function<void()> afterInput;
-        std::function<void(float)> physicsStep;
-        std::function<void()> render;
+    // What the fixed steps move after FixedUpdate, before the routines waiting for it.
+    class Simulation {
+      public:
+        virtual ~Simulation() = default;
+        virtual void Step(float dt) = 0;
     };
 
     static constexpr double kFixedDeltaTime = 0.02;
     static constexpr double kMaxDeltaTime = 1.0 / 3.0;
 
-    Runtime();
+    Runtime(ObjectTable& objects, Simulation& simulation);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // Asserts when there is none: game code runs only inside a runtime.
+    // The current context's runtime; asserts when there is none.
     static Runtime& Current();
     static bool HasCurrent();
 
-    // One frame, in the engine's fixed order:
-    //   1. time step (clamped to 1/3 s), input, UI pointer events
-    //   2. Start for components that have not started
-    //   3. fixed steps of 0.02 s: FixedUpdate, physics, routines waiting for it, new Starts
-    //   4. Update   5. routines waiting for a frame or time   6. LateUpdate
-    //   7. pending scene loads   8. render and audio
-    void Frame(double realDeltaTime);
+    // The frame's time step: the frame count, the game clock and DeltaTime move on (the step
+    // clamped to 1/3 s). The frame function calls it before input and the UI pointer, so what
+    // they start sees this frame's clock.
+    void BeginFrame(double realDeltaTime);
+    // The simulation's part of the frame, in the engine's fixed order:
+    //   Start for components that have not started;
+    //   fixed steps of 0.02 s: FixedUpdate, the simulation, routines waiting for it, new Starts;
+    //   Update; routines waiting for a frame or time; LateUpdate;
+    //   pending scene loads; the memory of destroyed objects released.
+    void Frame();
 
-    Hooks& hooks() { return hooks_; }
+    // Destroys every object (OnDisable, OnDestroy) and every routine; the context does this
+    // before it takes the rest of the game down.
+    void DestroyAll();
+
+    ObjectTable& objects() { return objects_; }
 
     // Scenes, registered by name.
     void RegisterScene(const std::string& name, SceneSetup setup);
@@ -99,15 +106,17 @@ class Runtime {
     void ReleaseDestroyed();
     static void InsertSorted(std::vector<Component*>& list, Component* component);
 
-    Hooks hooks_;
+    ObjectTable& objects_;
+    Simulation& simulation_;
     RoutineScheduler routines_;
     RoutineScheduler::Clock clock_;
     double accumulator_ = 0.0;
+    double frameStep_ = 0.0;
     float deltaTime_ = 0.0f;
     int targetFrameRate_ = 60;
     std::uint64_t nextSequence_ = 1;
 
-    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<std::unique_ptr<GameObject>> gameObjects_;
     bool anyDestroyed_ = false;
     std::vector<Component*> newComponents_;
     std::vector<Component*> pendingStarts_;

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object_ref.h"
 
 namespace engine {
 
-// The registered single instance of a manager class T. For a scene's manager a
-// newcomer replaces the older one (whose object is destroyed at once); for a
-// long-lived one the newcomer gives way (KeepFirst). A destroyed instance reads as
-// null.
+// The registered single instance of a manager class T, kept in the current context (so a
+// new context starts with none). For a scene's manager a newcomer replaces the older one
+// (whose object is destroyed at once); for a long-lived one the newcomer gives way
+// (KeepFirst). A destroyed instance reads as null.
 template <class T>
 class SingleInstance {
   public:
@@ -39,10 +40,10 @@ class SingleInstance {
     }
 
   private:
-    static Ref<T>& Registered() {
-        static Ref<T> instance;
-        return instance;
-    }
+    struct Registration {
+        Ref<T> instance;
+    };
+    static Ref<T>& Registered() { return GameContext::Current().State<Registration>().instance; }
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/input/input.h"
 
+#include "engine/core/game_context.h"
+
 namespace engine {
 
 namespace {
@@ -18,8 +20,7 @@ struct PointerState {
 };
 
 PointerState& State() {
-    static PointerState state;
-    return state;
+    return GameContext::Current().State<PointerState>();
 }
 
 }  // namespace
@@ -84,10 +85,6 @@ void Input::LetGo(bool heldBefore) {
     s.queuedPress = false;
     s.queuedHeld = false;
     s.queuedRelease = heldBefore;
-}
-
-void Input::Reset() {
-    State() = PointerState{};
 }
 
 }  // namespace engine

@@ -4,9 +4,9 @@
 
 namespace engine {
 
-// The primary pointer (left mouse button, first touch or space bar) as seen by
-// this frame. Backends and test scripts queue presses and releases between frames;
-// the runtime samples them at the start of each frame.
+// The primary pointer (left mouse button, first touch or space bar) as seen by this
+// frame, kept in the current context. Backends and test scripts queue presses and
+// releases between frames; the frame function samples them at the start of each frame.
 class Input {
   public:
     // Only button 0, the primary pointer, exists; other buttons read as idle.
@@ -22,13 +22,12 @@ class Input {
     // Queues the transition to `held` when it differs from the queued state.
     static void SetHeld(bool held);
 
-    // Called by the runtime at the start of a frame, and by a pause in place of frames.
+    // Called by the frame function at the start of a frame, and by a pause in place of frames.
     static void BeginFrame();
     // For a game resuming from a pause: drops what is queued, so the next frame sees the
     // pointer let go, with a release only when `heldBefore` (the game last saw it held);
     // the release of a press still down is then ignored too.
     static void LetGo(bool heldBefore);
-    static void Reset();
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "engine/core/game_context.h"
+
 namespace engine {
 
 void KeyboardQueue::QueueText(std::string_view utf8) {
@@ -38,12 +40,11 @@ void KeyboardQueue::Push(KeyboardEvent::Kind kind, std::string_view text) {
 }
 
 std::vector<KeyboardEvent>& KeyboardQueue::Events() {
-    static std::vector<KeyboardEvent> events = [] {
-        std::vector<KeyboardEvent> list;
-        list.reserve(kCapacity);
-        return list;
-    }();
-    return events;
+    struct Queue {
+        Queue() { events.reserve(kCapacity); }
+        std::vector<KeyboardEvent> events;
+    };
+    return GameContext::Current().State<Queue>().events;
 }
 
 }  // namespace engine

@@ -16,9 +16,9 @@ struct KeyboardEvent {
     std::string text = {};
 };
 
-// Keyboard input queued by the platform between frames for the UI layer, which
-// drains it during the frame. The platform discards what is left after the frame,
-// so keys typed while no text field listens do not pile up.
+// Keyboard input queued by the platform between frames for the UI layer, which drains it
+// during the frame; kept in the current context. The platform discards what is left after
+// the frame, so keys typed while no text field listens do not pile up.
 class KeyboardQueue {
   public:
     // At most this many events wait at once; later ones are dropped.

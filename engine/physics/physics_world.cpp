@@ -1,34 +1,26 @@
 #include "engine/physics/physics_world.h"
 
-#include <cassert>
-
-#include "engine/core/runtime.h"
+#include "engine/core/game_context.h"
 #include "engine/physics/rigidbody.h"
 
 namespace engine {
 
 namespace {
-PhysicsWorld* current = nullptr;
 constexpr std::size_t kReservedBodies = 1024;
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(runtime) {
-    assert(current == nullptr && "only one PhysicsWorld at a time");
-    current = this;
+PhysicsWorld::PhysicsWorld() {
     bodies_.reserve(kReservedBodies);
-    runtime_.hooks().physicsStep = [this](float dt) { Step(dt); };
 }
 
 PhysicsWorld::~PhysicsWorld() {
     for (Rigidbody* body : bodies_) {
         body->world_ = nullptr;
     }
-    runtime_.hooks().physicsStep = nullptr;
-    current = nullptr;
 }
 
-PhysicsWorld* PhysicsWorld::Current() {
-    return current;
+PhysicsWorld& PhysicsWorld::Current() {
+    return GameContext::Current().physics();
 }
 
 void PhysicsWorld::Step(float dt) {

@@ -130,9 +130,8 @@ void Rigidbody::ClearAccumulators() {
 }
 
 void Rigidbody::JoinWorld() {
-    PhysicsWorld* world = PhysicsWorld::Current();
-    if (world_ == nullptr && world != nullptr && enabled_ && !kinematic_) {
-        world->Add(*this);
+    if (world_ == nullptr && enabled_ && !kinematic_) {
+        PhysicsWorld::Current().Add(*this);
     }
 }
 

@@ -1,13 +1,21 @@
 #include "engine/platform/headless_app.h"
 
+#include "engine/platform/game_frame.h"
+
 namespace engine {
 
+HeadlessApp::HeadlessApp(double deltaTime) : clock_(deltaTime) {}
+
+void HeadlessApp::ScriptInput::Deliver(double) {
+    if (script) {
+        script(Runtime::Current().FrameCount() + 1);
+    }
+}
+
 void HeadlessApp::Step(int frames) {
+    const Platform platform{input_, clock_, surface_, *audio_};
     for (int i = 0; i < frames; ++i) {
-        if (script_) {
-            script_(runtime_.FrameCount() + 1);
-        }
-        runtime_.Frame(deltaTime_);
+        RunFrame(context_, platform);
     }
 }
 
@@ -22,8 +30,8 @@ bool HeadlessApp::StepUntil(const std::function<bool()>& done, int maxFrames) {
 }
 
 void HeadlessApp::StepSeconds(double seconds) {
-    const double end = runtime_.GameTime() + seconds - 1e-9;
-    while (runtime_.GameTime() < end) {
+    const double end = runtime().GameTime() + seconds - 1e-9;
+    while (runtime().GameTime() < end) {
         Step();
     }
 }

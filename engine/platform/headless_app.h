@@ -3,24 +3,31 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/audio/audio_output.h"
+#include "engine/core/game_context.h"
 #include "engine/core/runtime.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 
-// Runs the game without a window or audio device: frames are stepped with a fixed
-// dt, and a script may feed the pointer before each frame. Tests and the command
-// line use it.
+// Runs the game without a window or audio device: a game context of its own, frames stepped
+// by the frame function with a fixed dt, no picture and silent sound, and a script that may
+// feed the pointer before each frame. Tests and the command line use it.
 class HeadlessApp {
   public:
     // Called before each frame with the number of the frame about to run (from 1).
     using Script = std::function<void(std::int64_t frame)>;
 
-    explicit HeadlessApp(double deltaTime = 1.0 / 60.0) : deltaTime_(deltaTime) {}
+    explicit HeadlessApp(double deltaTime = 1.0 / 60.0);
 
-    Runtime& runtime() { return runtime_; }
-    const Runtime& runtime() const { return runtime_; }
-    void SetScript(Script script) { script_ = std::move(script); }
-    void SetDeltaTime(double deltaTime) { deltaTime_ = deltaTime; }
+    GameContext& context() { return context_; }
+    Runtime& runtime() { return context_.runtime(); }
+    const Runtime& runtime() const { return context_.runtime(); }
+    void SetScript(Script script) { input_.script = std::move(script); }
+    void SetDeltaTime(double deltaTime) { clock_.SetStep(deltaTime); }
+    // Where the frames' sound goes; nullptr (the default) is a silent output, which still
+    // moves the sources on. The caller keeps `output` alive while it is set.
+    void SetAudioOutput(AudioOutput* output) { audio_ = output != nullptr ? output : &silent_; }
 
     void Step(int frames = 1);
     // Steps until `done` returns true after a frame, at most `maxFrames` frames;
@@ -30,9 +37,17 @@ class HeadlessApp {
     void StepSeconds(double seconds);
 
   private:
-    Runtime runtime_;
-    double deltaTime_;
-    Script script_;
+    struct ScriptInput final : PlatformInput {
+        void Deliver(double) override;
+        Script script;
+    };
+
+    GameContext context_;
+    ScriptInput input_;
+    FixedStepClock clock_;
+    NoSurface surface_;
+    SilentAudioOutput silent_;
+    AudioOutput* audio_ = &silent_;
 };
 
 }  // namespace engine

@@ -1,69 +1,47 @@
 #pragma once
 
-#include <filesystem>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include <variant>
 
 namespace engine {
 
-// The persistent key-value store of the game: 32-bit integers and UTF-8 strings under exact,
-// case-sensitive keys. Every write is committed and synced before it returns, so a value that was
-// set survives a crash or a power cut without any flush. Main thread only.
+// The game's persistent key-value store: 32-bit integers and UTF-8 strings under exact,
+// case-sensitive keys. Every write is kept when it returns; the game never asks for a flush.
+// Each platform stores it its own way (a SQLite file on the desktop, the browser's storage on
+// the web); the context holds the one the game uses. Main thread only.
 class Preferences {
   public:
-    // Opens the store at `file`, creating it (mode 0600) and its folder (mode 0700). Never fails.
-    // Only a file that is no database or fails its check is renamed to
-    // "<file>.corrupt-<UTC time>" and replaced by a fresh store. A file that cannot be used for
-    // now (a full disk, an I/O error, a lock, no permission) stays where it is: the store plays on
-    // in memory with what could be read from it and tries the file again at each write, saving
-    // everything written meanwhile once it works. Either case prints one line on stderr.
-    static std::unique_ptr<Preferences> Open(const std::filesystem::path& file);
-    ~Preferences();
-    Preferences(const Preferences&) = delete;
-    Preferences& operator=(const Preferences&) = delete;
+    // The current context's store.
+    static Preferences& Current();
+
+    virtual ~Preferences() = default;
 
     // True when the key holds a value of either type.
-    bool HasKey(std::string_view key) const;
+    virtual bool HasKey(std::string_view key) const = 0;
     // The key's integer, or `defaultValue` when it is absent or holds a string.
-    int GetInt(std::string_view key, int defaultValue) const;
-    // Stores an integer under the key, replacing any value. A failed write to the file is
-    // reported on stderr and leaves the previous value in place.
-    void SetInt(std::string_view key, int value);
+    virtual int GetInt(std::string_view key, int defaultValue) const = 0;
+    // Stores an integer under the key, replacing any value.
+    virtual void SetInt(std::string_view key, int value) = 0;
     // The key's string, or `defaultValue` when it is absent or holds an integer.
-    std::string GetString(std::string_view key, std::string_view defaultValue) const;
-    // Stores a string under the key, replacing any value; failures are handled as in SetInt.
-    void SetString(std::string_view key, std::string_view value);
-    // The file this store was opened for (also when it fell back to memory).
-    const std::filesystem::path& Path() const { return file; }
+    virtual std::string GetString(std::string_view key, std::string_view defaultValue) const = 0;
+    // Stores a string under the key, replacing any value.
+    virtual void SetString(std::string_view key, std::string_view value) = 0;
+};
 
-    // The store the game uses; set by the application at start-up (nullptr until then).
-    static Preferences* Current();
-    // Makes `preferences` the store the game uses; the caller keeps ownership.
-    static void SetCurrent(Preferences* preferences);
+// A store that lasts as long as the run: the stand-in of a platform with no storage.
+class MemoryPreferences final : public Preferences {
+  public:
+    bool HasKey(std::string_view key) const override;
+    int GetInt(std::string_view key, int defaultValue) const override;
+    void SetInt(std::string_view key, int value) override;
+    std::string GetString(std::string_view key, std::string_view defaultValue) const override;
+    void SetString(std::string_view key, std::string_view value) override;
 
   private:
-    Preferences(std::filesystem::path file, sqlite3* db, sqlite3_stmt* select, sqlite3_stmt* upsert,
-                bool inMemory);
-    // Runs `read` on the key's row while the select statement is positioned on it.
-    template <class Read>
-    auto ReadValue(std::string_view key, Read read) const;
-    void Commit(std::string_view key);
-    // While the values live in memory: opens the file again and, when it works, writes every key
-    // set since into it and goes back to it. Silent when the file still cannot be used.
-    void RetrySaving();
-
-    std::filesystem::path file;
-    sqlite3* db;
-    sqlite3_stmt* selectValue;
-    sqlite3_stmt* upsertValue;
-    bool inMemory;
-    // Keys written while in memory, to be saved when the file can be written again.
-    std::set<std::string, std::less<>> unsaved;
+    std::map<std::string, std::variant<int, std::string>, std::less<>> values_;
 };
 
 }  // namespace engine

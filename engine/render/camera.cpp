@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/game_context.h"
 #include "engine/core/transform.h"
 
 namespace engine {
@@ -14,9 +15,8 @@ namespace {
 std::uint64_t nextSerial = 1;
 
 // Enabled cameras, earliest created first.
-std::vector<Camera*>& Registry() {
-    static std::vector<Camera*> cameras;
-    return cameras;
+std::vector<Camera*>& EnabledList() {
+    return engine::GameContext::Current().Components<Camera>();
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ std::vector<Camera*>& Registry() {
 Camera::Camera() : serial_(nextSerial++) {}
 
 Camera* Camera::main() {
-    return Registry().empty() ? nullptr : Registry().front();
+    return EnabledList().empty() ? nullptr : EnabledList().front();
 }
 
 glm::mat4 Camera::ViewMatrix() const {
@@ -54,7 +54,7 @@ glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world, glm::vec2 viewportSize) co
 }
 
 void Camera::OnEnable() {
-    auto& cameras = Registry();
+    auto& cameras = EnabledList();
     const auto position =
         std::upper_bound(cameras.begin(), cameras.end(), this,
                          [](const Camera* a, const Camera* b) { return a->serial_ < b->serial_; });
@@ -62,7 +62,7 @@ void Camera::OnEnable() {
 }
 
 void Camera::OnDisable() {
-    auto& cameras = Registry();
+    auto& cameras = EnabledList();
     const auto found = std::find(cameras.begin(), cameras.end(), this);
     if (found != cameras.end()) {
         cameras.erase(found);

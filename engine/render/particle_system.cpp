@@ -5,6 +5,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -13,13 +14,8 @@ namespace engine {
 
 namespace {
 
-std::vector<ParticleSystem*>& Registry() {
-    static std::vector<ParticleSystem*> systems = [] {
-        std::vector<ParticleSystem*> list;
-        list.reserve(256);
-        return list;
-    }();
-    return systems;
+std::vector<ParticleSystem*>& EnabledList() {
+    return engine::GameContext::Current().Components<ParticleSystem>();
 }
 
 constexpr float kEmissionSlack = 1e-4f;
@@ -70,13 +66,13 @@ void ParticleSystem::Update() {
 }
 
 void ParticleSystem::OnEnable() {
-    Registry().push_back(this);
+    EnabledList().push_back(this);
 }
 
 void ParticleSystem::OnDisable() {
     playing_ = false;
     particles_.clear();
-    auto& systems = Registry();
+    auto& systems = EnabledList();
     const auto found = std::find(systems.begin(), systems.end(), this);
     if (found != systems.end()) {
         systems.erase(found);
@@ -84,7 +80,7 @@ void ParticleSystem::OnDisable() {
 }
 
 const std::vector<ParticleSystem*>& ParticleSystem::ActiveSystems() {
-    return Registry();
+    return EnabledList();
 }
 
 void ParticleSystem::Restart() {

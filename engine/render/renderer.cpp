@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/game_context.h"
 #include "engine/core/transform.h"
 
 namespace engine {
 
 namespace {
 
-std::vector<Renderer*>& Registry() {
-    static std::vector<Renderer*> renderers = [] {
-        std::vector<Renderer*> list;
-        list.reserve(1024);
-        return list;
-    }();
-    return renderers;
+std::vector<Renderer*>& EnabledList() {
+    return engine::GameContext::Current().Components<Renderer>();
 }
 
 }  // namespace
@@ -39,11 +35,11 @@ Bounds Renderer::WorldBounds() const {
 }
 
 void Renderer::OnEnable() {
-    Registry().push_back(this);
+    EnabledList().push_back(this);
 }
 
 void Renderer::OnDisable() {
-    auto& renderers = Registry();
+    auto& renderers = EnabledList();
     const auto found = std::find(renderers.begin(), renderers.end(), this);
     if (found != renderers.end()) {
         renderers.erase(found);
@@ -51,7 +47,7 @@ void Renderer::OnDisable() {
 }
 
 const std::vector<Renderer*>& Renderer::ActiveRenderers() {
-    return Registry();
+    return EnabledList();
 }
 
 }  // namespace engine

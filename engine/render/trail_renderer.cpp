@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/game_context.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 
@@ -9,13 +10,8 @@ namespace engine {
 
 namespace {
 
-std::vector<TrailRenderer*>& Registry() {
-    static std::vector<TrailRenderer*> trails = [] {
-        std::vector<TrailRenderer*> list;
-        list.reserve(64);
-        return list;
-    }();
-    return trails;
+std::vector<TrailRenderer*>& EnabledList() {
+    return engine::GameContext::Current().Components<TrailRenderer>();
 }
 
 }  // namespace
@@ -31,11 +27,11 @@ float TrailRenderer::WidthAt(float age) const {
 
 void TrailRenderer::OnEnable() {
     Clear();
-    Registry().push_back(this);
+    EnabledList().push_back(this);
 }
 
 void TrailRenderer::OnDisable() {
-    auto& trails = Registry();
+    auto& trails = EnabledList();
     const auto found = std::find(trails.begin(), trails.end(), this);
     if (found != trails.end()) {
         trails.erase(found);
@@ -58,7 +54,7 @@ void TrailRenderer::LateUpdate() {
 }
 
 const std::vector<TrailRenderer*>& TrailRenderer::ActiveTrails() {
-    return Registry();
+    return EnabledList();
 }
 
 }  // namespace engine

@@ -2,25 +2,29 @@
 
 #include <algorithm>
 
+#include "engine/core/game_context.h"
+
 namespace engine {
 
 namespace {
 
-std::vector<Canvas*>& Registry() {
-    static std::vector<Canvas*> canvases;
-    return canvases;
+std::vector<Canvas*>& EnabledList() {
+    return engine::GameContext::Current().Components<Canvas>();
 }
 
 // What a new canvas assumes until the platform tells it: the area last set, or a
 // whole 540x960 portrait window before any.
+struct WindowArea {
+    glm::vec2 size{540.0f, 960.0f};
+    glm::vec2 offset{0.0f};
+};
+
 glm::vec2& LastScreenSize() {
-    static glm::vec2 size{540.0f, 960.0f};
-    return size;
+    return engine::GameContext::Current().State<WindowArea>().size;
 }
 
 glm::vec2& LastScreenOffset() {
-    static glm::vec2 offset{0.0f};
-    return offset;
+    return engine::GameContext::Current().State<WindowArea>().offset;
 }
 
 }  // namespace
@@ -28,11 +32,11 @@ glm::vec2& LastScreenOffset() {
 Canvas::Canvas() : screenSize_(LastScreenSize()), screenOffset_(LastScreenOffset()) {}
 
 Canvas* Canvas::main() {
-    return Registry().empty() ? nullptr : Registry().front();
+    return EnabledList().empty() ? nullptr : EnabledList().front();
 }
 
 const std::vector<Canvas*>& Canvas::ActiveCanvases() {
-    return Registry();
+    return EnabledList();
 }
 
 void Canvas::SetScreenSize(glm::vec2 pixels) {
@@ -48,7 +52,7 @@ void Canvas::SetScreenOffset(glm::vec2 pixels) {
 void Canvas::SetWindowArea(glm::vec2 topLeftPixels, glm::vec2 sizePixels) {
     LastScreenSize() = glm::max(sizePixels, glm::vec2(1.0f));
     LastScreenOffset() = topLeftPixels;
-    for (Canvas* canvas : Registry()) {
+    for (Canvas* canvas : EnabledList()) {
         canvas->screenSize_ = LastScreenSize();
         canvas->screenOffset_ = LastScreenOffset();
     }
@@ -85,11 +89,11 @@ glm::vec2 Canvas::CanvasToScreen(glm::vec2 canvasPoint) const {
 }
 
 void Canvas::OnEnable() {
-    Registry().push_back(this);
+    EnabledList().push_back(this);
 }
 
 void Canvas::OnDisable() {
-    auto& canvases = Registry();
+    auto& canvases = EnabledList();
     canvases.erase(std::remove(canvases.begin(), canvases.end(), this), canvases.end());
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
@@ -33,19 +34,7 @@ EventSystem::EventSystem() {
 }
 
 EventSystem& EventSystem::Current() {
-    static EventSystem system;
-    return system;
-}
-
-void EventSystem::InstallInto(Runtime& runtime) {
-    Current().Reset();
-    std::function<void()> previous = std::move(runtime.hooks().afterInput);
-    runtime.hooks().afterInput = [previous = std::move(previous)] {
-        if (previous) {
-            previous();
-        }
-        Current().ProcessPointer();
-    };
+    return GameContext::Current().events();
 }
 
 void EventSystem::SetSelected(Selectable* selectable) {

@@ -32,11 +32,10 @@ class EventSystem {
     // shakier tap still clicks.
     static constexpr float kDragThreshold = 16.0f;
 
-    // One per runtime.
+    // The current context's; each context has one.
     static EventSystem& Current();
-    // Chains ProcessPointer into the runtime's afterInput hook (after any hook
-    // already there) and forgets the state of an earlier runtime.
-    static void InstallInto(Runtime& runtime);
+
+    EventSystem();
 
     Selectable* currentSelected() const { return selected_.Get(); }
     // Sends OnDeselect to the old selection and OnSelect to the new one.
@@ -74,7 +73,6 @@ class EventSystem {
         std::size_t length = 0;
     };
 
-    EventSystem();
     UiDrawList::Hit HitAt(glm::vec2 canvasPoint) const;
     void Press(glm::vec2 point);
     void Track(glm::vec2 point);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/rect_transform.h"
 
@@ -9,15 +10,14 @@ namespace engine {
 
 namespace {
 
-std::vector<Graphic*>& Registry() {
-    static std::vector<Graphic*> graphics;
-    return graphics;
+std::vector<Graphic*>& EnabledList() {
+    return engine::GameContext::Current().Components<Graphic>();
 }
 
 }  // namespace
 
 const std::vector<Graphic*>& Graphic::ActiveGraphics() {
-    return Registry();
+    return EnabledList();
 }
 
 Color Graphic::DrawColor() const {
@@ -29,11 +29,11 @@ RectTransform* Graphic::rectTransform() const {
 }
 
 void Graphic::OnEnable() {
-    Registry().push_back(this);
+    EnabledList().push_back(this);
 }
 
 void Graphic::OnDisable() {
-    auto& graphics = Registry();
+    auto& graphics = EnabledList();
     graphics.erase(std::remove(graphics.begin(), graphics.end(), this), graphics.end());
 }
 

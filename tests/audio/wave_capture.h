@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "audio_world.h"
+#include "tests/support/test_game.h"
 
 // Records what the OpenAL output plays through OpenAL Soft's wave backend. OpenAL Soft reads
 // its configuration once, at its first call, so every device this program opens writes to one
@@ -37,8 +37,8 @@ class WaveCapture {
     }
 
   private:
-    WaveCapture() : dir_(MakeTempDir("brimtol-wave")), file_(dir_ / "output.wav") {
-        const fs::path config = dir_ / "alsoft.conf";
+    WaveCapture() : file_(dir_.path() / "output.wav") {
+        const fs::path config = dir_.path() / "alsoft.conf";
         std::ofstream(config) << "[general]\n"
                                  "channels = mono\n"
                                  "sample-type = int16\n"
@@ -53,11 +53,6 @@ class WaveCapture {
         setenv("ALSOFT_DRIVERS", "wave", 1);
         setenv("ALSOFT_CONF", config.c_str(), 1);
     }
-    ~WaveCapture() {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
     static WaveCapture& Instance() {
         static WaveCapture capture;
         return capture;
@@ -127,7 +122,7 @@ class WaveCapture {
         return samples;
     }
 
-    fs::path dir_;
+    TempDir dir_{"brimtol-wave"};
     fs::path file_;
 };
 

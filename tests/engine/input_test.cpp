@@ -1,21 +1,29 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/platform/headless_app.h"
 
 namespace engine {
 namespace {
 
-TEST(InputTest, PressedHeldAndReleasedAreSampledPerFrame) {
-    HeadlessApp app;
-    struct Frame {
-        bool down, held, up;
-    };
-    std::vector<Frame> seen;
-    app.runtime().hooks().afterInput = [&] {
+struct Frame {
+    bool down, held, up;
+};
+
+// What each frame's Update sees of the pointer.
+struct PointerWatch : Component {
+    void Update() override {
         seen.push_back(
             {Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0)});
-    };
+    }
+    std::vector<Frame> seen;
+};
+
+TEST(InputTest, PressedHeldAndReleasedAreSampledPerFrame) {
+    HeadlessApp app;
+    const std::vector<Frame>& seen =
+        GameObject::Create("watch")->AddComponent<PointerWatch>()->seen;
     Input::QueuePress({10, 20});
     app.Step();
     app.Step();

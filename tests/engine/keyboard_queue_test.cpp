@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_context.h"
 #include "engine/input/keyboard.h"
 
 namespace engine {
@@ -32,7 +33,13 @@ std::vector<std::string> Drained() {
     return seen;
 }
 
-TEST(KeyboardQueueTest, DrainsInOrderOnceAndSkipsEmptyText) {
+// The queue belongs to a game's context.
+class KeyboardQueueTest : public ::testing::Test {
+  protected:
+    GameContext context;
+};
+
+TEST_F(KeyboardQueueTest, DrainsInOrderOnceAndSkipsEmptyText) {
     KeyboardQueue::Clear();
     KeyboardQueue::QueueText("a");
     KeyboardQueue::QueueText("");
@@ -47,7 +54,7 @@ TEST(KeyboardQueueTest, DrainsInOrderOnceAndSkipsEmptyText) {
     EXPECT_TRUE(Drained().empty());
 }
 
-TEST(KeyboardQueueTest, KeepsTheFirstEventsWhenNobodyDrains) {
+TEST_F(KeyboardQueueTest, KeepsTheFirstEventsWhenNobodyDrains) {
     KeyboardQueue::Clear();
     for (std::size_t i = 0; i < KeyboardQueue::kCapacity + 10; ++i) {
         KeyboardQueue::QueueText(std::to_string(i));

@@ -40,13 +40,13 @@ TEST(CenterPillarControllerTest, FirstDirectionFollowsTheTossAndPhasesAlternate)
     constexpr int kStepsPerPhase = 8;
     std::set<int> firstSigns;
     for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        engine::HeadlessApp app{kDt};
         engine::Random::InitState(seed);
         const float r = engine::Random::value();
         const int firstSign = r > 0.5f ? 1 : -1;
         firstSigns.insert(firstSign);
         SCOPED_TRACE(testing::Message() << "seed " << seed << ", r " << r);
 
-        engine::HeadlessApp app{kDt};
         auto* pillar = engine::GameObject::Create("Pillar")->AddComponent<CenterPillarController>();
         auto* starter = engine::GameObject::Create("Starter")->AddComponent<PillarStarter>();
         starter->pillar = pillar;

@@ -1,28 +1,19 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "content/bot_player.h"
-#include "content/game_scenes.h"
 #include "content/game_setup.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
-#include "engine/core/random.h"
 #include "engine/input/input.h"
-#include "engine/physics/physics_world.h"
-#include "engine/platform/headless_app.h"
-#include "engine/platform/preferences.h"
 #include "gameplay/camera_controller.h"
 #include "gameplay/center_pillar_controller.h"
 #include "gameplay/effect_manager.h"
@@ -37,13 +28,12 @@
 #include "screens/ingame_view_controller.h"
 #include "screens/playing_view_controller.h"
 #include "screens/view_manager.h"
+#include "tests/support/test_game.h"
 
-// A headless run of the game scene for the gameplay tests: the real "Ingame" setup on a
-// preferences store in a fresh temporary folder, with a seeded generator and a fixed dt.
+// A headless run of the game scene for the gameplay tests: the real "Ingame" setup of a
+// TestGame (a preferences store in a fresh temporary folder, a seeded generator, a fixed dt).
 
 namespace brimtol::test {
-
-namespace fs = std::filesystem;
 
 // A group of `count` rings of one kind (equal bounds give exactly `count`).
 inline StackConfig Rings(int count, StackType type = StackType::STACK_6_PARTS,
@@ -97,43 +87,22 @@ struct WorldOptions {
 class GameWorld {
   public:
     explicit GameWorld(WorldOptions options)
-        : dt_(options.dt),
-          dir_(MakeTempDir()),
-          store_(engine::Preferences::Open(dir_ / "p.sqlite3")),
-          app_(options.dt),
-          physics_(app_.runtime()) {
-        if (options.savedLevel) {
-            store_->SetInt(PreferenceKey::SAVED_LEVEL_PPK, *options.savedLevel);
-        }
-        engine::Preferences::SetCurrent(store_.get());
-        engine::Random::InitState(options.seed);
-        auto setup = std::make_shared<GameSetup>();
-        setup->levels = std::move(options.levels);
-        setup->testingLevel = options.testingLevel;
-        RegisterGameScenes(app_.runtime(), setup);
-    }
-
-    ~GameWorld() {
-        engine::Preferences::SetCurrent(nullptr);
-        store_.reset();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+        : dt_(options.dt), game_(Options(std::move(options))) {}
 
     GameWorld(const GameWorld&) = delete;
     GameWorld& operator=(const GameWorld&) = delete;
 
     // Builds the scene; its components have woken but nothing has started.
-    void Load() { app_.runtime().LoadSceneNow("Ingame"); }
+    void Load() { game_.Load("Ingame"); }
     // Load, then the first frame: the level is built and the ball is alive.
     void Start() {
         Load();
         Step();
     }
-    void Step(int frames = 1) { app_.Step(frames); }
-    void StepSeconds(double seconds) { app_.StepSeconds(seconds); }
+    void Step(int frames = 1) { game_.Step(frames); }
+    void StepSeconds(double seconds) { game_.StepSeconds(seconds); }
     bool StepUntil(const std::function<bool()>& done, int maxFrames) {
-        return app_.StepUntil(done, maxFrames);
+        return game_.StepUntil(done, maxFrames);
     }
     void Hold(bool held) { engine::Input::SetHeld(held); }
 
@@ -153,7 +122,7 @@ class GameWorld {
 
     bool Ended() const {
         const IngameManager* m = IngameManager::Instance();
-        return m != nullptr && app_.runtime().FrameCount() > 0 &&
+        return m != nullptr && game_.runtime().FrameCount() > 0 &&
                (m->IngameState() == IngameState::Ingame_CompletedLevel ||
                 m->IngameState() == IngameState::Ingame_GameOver);
     }
@@ -182,11 +151,11 @@ class GameWorld {
         ring.InitValues(ring.transform().EulerAngles().y, all, material, material);
     }
 
-    int SavedLevel() const { return store_->GetInt(PreferenceKey::SAVED_LEVEL_PPK, -12345); }
-    bool HasSavedLevel() const { return store_->HasKey(PreferenceKey::SAVED_LEVEL_PPK); }
+    int SavedLevel() const { return game_.store().GetInt(PreferenceKey::SAVED_LEVEL_PPK, -12345); }
+    bool HasSavedLevel() const { return game_.store().HasKey(PreferenceKey::SAVED_LEVEL_PPK); }
 
     float dt() const { return static_cast<float>(dt_); }
-    engine::HeadlessApp& app() { return app_; }
+    engine::HeadlessApp& app() { return game_.app(); }
     IngameManager& manager() const { return *IngameManager::Instance(); }
     PlayerController& ball() const { return *PlayerController::Instance(); }
     PoolManager& pool() const { return *PoolManager::Instance(); }
@@ -199,19 +168,19 @@ class GameWorld {
     }
 
   private:
-    static fs::path MakeTempDir() {
-        std::string pattern = (fs::temp_directory_path() / "brimtol-gameplay-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder from " + pattern);
+    static GameOptions Options(WorldOptions options) {
+        GameOptions game{.levels = std::move(options.levels),
+                         .testingLevel = options.testingLevel,
+                         .seed = options.seed,
+                         .dt = options.dt};
+        if (options.savedLevel) {
+            game.stored.emplace_back(PreferenceKey::SAVED_LEVEL_PPK, *options.savedLevel);
         }
-        return pattern;
+        return game;
     }
 
     double dt_;
-    fs::path dir_;
-    std::unique_ptr<engine::Preferences> store_;
-    engine::HeadlessApp app_;
-    engine::PhysicsWorld physics_;
+    TestGame game_;
 };
 
 }  // namespace brimtol::test

@@ -7,13 +7,27 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "engine/audio/audio_output.h"
 #include "engine/core/time.h"
 #include "engine/platform/desktop/desktop_loop.h"
 #include "engine/platform/headless_app.h"
+#include "engine/platform/platform.h"
 #include "tests/gl/gl_test_support.h"
 
 namespace brimtol::test {
 namespace {
+
+// Counts what the loop's frames deliver and mix.
+struct CountingInput final : engine::PlatformInput {
+    void Deliver(double dt) override { steps.push_back(dt); }
+    std::vector<double> steps;
+};
+
+struct CountingAudio final : engine::AudioOutput {
+    void Update(double) override { ++updates; }
+    bool IsSilent() const override { return true; }
+    int updates = 0;
+};
 
 class DesktopLoopTest : public GlTest {
   protected:
@@ -22,9 +36,8 @@ class DesktopLoopTest : public GlTest {
         if (IsSkipped()) {
             return;
         }
-        loop = std::make_unique<engine::DesktopLoop>(*window, app.runtime(),
+        loop = std::make_unique<engine::DesktopLoop>(*window, app.context(), input, audio,
                                                      engine::DesktopLoop::Settings{});
-        app.runtime().hooks().render = [this] { loop->Draw(); };
     }
     void TearDown() override {
         loop.reset();
@@ -37,31 +50,23 @@ class DesktopLoopTest : public GlTest {
     }
 
     engine::HeadlessApp app;
+    CountingInput input;
+    CountingAudio audio;
     std::unique_ptr<engine::DesktopLoop> loop;
 };
 
-TEST_F(DesktopLoopTest, EachStepRunsOneFrameWithTheOverlayAfterTheWorld) {
-    std::vector<std::string> calls;
-    loop->beforeFrame = [&](double dt) {
-        EXPECT_GT(dt, 0.0);
-        calls.push_back("before");
-    };
-    loop->afterWorld = [&](glm::ivec2 size) {
-        EXPECT_EQ(size, glm::ivec2(540, 960));
-        calls.push_back("overlay");
-    };
-    int frames = 0;
-    loop->afterFrame = [&] {
-        calls.push_back("after");
-        return ++frames < 3;
-    };
-    loop->Run();
-    EXPECT_EQ(app.runtime().FrameCount(), 3);
-    const std::vector<std::string> once = {"before", "overlay", "after"};
-    ASSERT_EQ(calls.size(), 9u);
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        EXPECT_EQ(calls[i], once[i % 3]) << i;
+TEST_F(DesktopLoopTest, EachStepRunsOneWholeFrame) {
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(loop->Step());
+        EXPECT_TRUE(loop->RanFrame());
     }
+    EXPECT_EQ(app.runtime().FrameCount(), 3);
+    ASSERT_EQ(input.steps.size(), 3u);
+    for (const double dt : input.steps) {
+        EXPECT_GT(dt, 0.0);
+    }
+    EXPECT_EQ(audio.updates, 3);
+    EXPECT_GT(loop->LastWorkSeconds(), 0.0);
 }
 
 TEST_F(DesktopLoopTest, MinimisedWindowRunsNoFrameAndTheClockSkipsThePause) {

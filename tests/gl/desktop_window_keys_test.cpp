@@ -32,6 +32,8 @@ class DesktopWindowKeysTest : public GlTest {
         GlTest::TearDown();
     }
 
+    // The keyboard queue belongs to a game's context.
+    engine::HeadlessApp app;
     GLFWwindow* handle = nullptr;
     GLFWkeyfun key = nullptr;
 };

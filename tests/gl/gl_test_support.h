@@ -13,18 +13,13 @@
 
 #include <glm/glm.hpp>
 
-#include "content/game_scenes.h"
-#include "content/game_setup.h"
 #include "content/level_table.h"
-#include "engine/core/random.h"
-#include "engine/physics/physics_world.h"
 #include "engine/platform/desktop/desktop_window.h"
 #include "engine/platform/headless_app.h"
-#include "engine/platform/preferences.h"
+#include "tests/support/test_game.h"
 
 // What the renderer and window tests share: a hidden window for a GL context (the
-// test skips when no display can be opened) and the real "Ingame" scene on saved
-// data in a fresh temporary folder, with a seed and a fixed dt.
+// test skips when no display can be opened) and the real "Ingame" scene of a TestGame.
 
 namespace brimtol::test {
 
@@ -70,29 +65,16 @@ inline fs::path FreshFolder(const std::string& tag) {
 class GameScene {
   public:
     GameScene(int level, std::uint64_t seed)
-        : dir_(FreshFolder("data")),
-          preferences_(engine::Preferences::Open(dir_ / "preferences.sqlite")),
-          physics_(app_.runtime()) {
-        engine::Preferences::SetCurrent(preferences_.get());
-        engine::Random::InitState(seed);
-        auto setup = std::make_shared<GameSetup>();
-        setup->levels = LevelTable::LoadEmbedded();
-        setup->testingLevel = level;
-        levels_ = setup->levels;
-        RegisterGameScenes(app_.runtime(), setup);
-        app_.runtime().LoadSceneNow("Ingame");
-    }
-    ~GameScene() {
-        engine::Preferences::SetCurrent(nullptr);
-        fs::remove_all(dir_);
+        : game_({.levels = LevelTable::LoadEmbedded(), .testingLevel = level, .seed = seed}) {
+        game_.Load("Ingame");
     }
     GameScene(const GameScene&) = delete;
     GameScene& operator=(const GameScene&) = delete;
 
-    engine::HeadlessApp& app() { return app_; }
+    engine::HeadlessApp& app() { return game_.app(); }
     // The level table entry serving `level`.
     const LevelConfig& EntryFor(int level) const {
-        for (const LevelConfig& entry : levels_) {
+        for (const LevelConfig& entry : game_.levels()) {
             if (entry.MinLevel() <= level && level < entry.MaxLevel()) {
                 return entry;
             }
@@ -101,11 +83,7 @@ class GameScene {
     }
 
   private:
-    fs::path dir_;
-    std::unique_ptr<engine::Preferences> preferences_;
-    engine::HeadlessApp app_;
-    engine::PhysicsWorld physics_;
-    std::vector<LevelConfig> levels_;
+    TestGame game_;
 };
 
 inline glm::ivec3 ToBytes(engine::Color c) {

@@ -6,12 +6,11 @@
 #include <GLFW/glfw3.h>
 
 #include "content/scenes/pause_card_layout.h"
+#include "engine/audio/audio_output.h"
 #include "engine/core/time.h"
 #include "engine/platform/desktop/desktop_loop.h"
 #include "engine/platform/pause_controller.h"
 #include "engine/render/gl/rgba_image.h"
-#include "engine/render/gl/ui_renderer.h"
-#include "engine/ui/canvas.h"
 #include "gameplay/player_controller.h"
 #include "tests/gl/gl_test_support.h"
 
@@ -29,22 +28,8 @@ class PauseWindowTest : public GlTest {
             return;
         }
         scene = std::make_unique<GameScene>(1, 5);
-        loop = std::make_unique<engine::DesktopLoop>(*window, scene->app().runtime(),
-                                                     engine::DesktopLoop::Settings{});
-        ui = std::make_unique<engine::UiRenderer>();
-        // The windowed game mixes its sound in this hook too.
-        scene->app().runtime().hooks().render = [this] {
-            ++renderHooks;
-            loop->Draw();
-        };
-        loop->afterWorld = [this](glm::ivec2 size) {
-            // The canvases cover the letterboxed picture, as in the windowed game.
-            const glm::vec4 area(window->PictureViewport());
-            engine::Canvas::SetWindowArea({area.x, area.y}, {area.z, area.w});
-            ui->DrawAll(size);
-            // The back buffer still holds the picture about to be shown.
-            picture = engine::RgbaImage::ReadFramebuffer(window->PictureViewport());
-        };
+        loop = std::make_unique<engine::DesktopLoop>(*window, scene->app().context(), noInput,
+                                                     audio, engine::DesktopLoop::Settings{});
         pause.onPause = [this] { card = BuildPauseCard(); };
         pause.onResume = [this] {
             engine::GameObject::Destroy(card);
@@ -59,15 +44,20 @@ class PauseWindowTest : public GlTest {
     }
     void TearDown() override {
         loop.reset();
-        ui.reset();
         scene.reset();
         GlTest::TearDown();
     }
     void Press(int glfwKey) { key(window->handle(), glfwKey, 0, GLFW_PRESS, 0); }
     void Click(int action) { mouse(window->handle(), GLFW_MOUSE_BUTTON_LEFT, action, 0); }
     std::int64_t Frames() const { return scene->app().runtime().FrameCount(); }
+    // The picture the last step showed, drawn again (drawing changes nothing in the game).
+    engine::RgbaImage Picture() {
+        loop->surface().DrawWorld();
+        loop->surface().DrawUi();
+        return engine::RgbaImage::ReadFramebuffer(window->PictureViewport());
+    }
     // Pixels near `colour` (each channel within 12) in a rectangle of the picture.
-    int CountNear(glm::ivec4 rect, glm::ivec3 colour) const {
+    static int CountNear(const engine::RgbaImage& picture, glm::ivec4 rect, glm::ivec3 colour) {
         int count = 0;
         for (int y = rect.y; y < rect.y + rect.w; ++y) {
             for (int x = rect.x; x < rect.x + rect.z; ++x) {
@@ -79,12 +69,18 @@ class PauseWindowTest : public GlTest {
     }
 
     std::unique_ptr<GameScene> scene;
+    // The windowed game's sound is mixed where this counts.
+    struct CountingAudio final : engine::AudioOutput {
+        void Update(double) override { ++updates; }
+        bool IsSilent() const override { return true; }
+        int updates = 0;
+    };
+
+    engine::NoInput noInput;
+    CountingAudio audio;
     std::unique_ptr<engine::DesktopLoop> loop;
-    std::unique_ptr<engine::UiRenderer> ui;
     engine::PauseController pause;
     engine::GameObject* card = nullptr;
-    engine::RgbaImage picture;
-    int renderHooks = 0;
     GLFWkeyfun key = nullptr;
     GLFWmousebuttonfun mouse = nullptr;
 };
@@ -95,23 +91,24 @@ TEST_F(PauseWindowTest, PausedGameStandsStillUnderTheCardAndATapGoesOnUnseen) {
     }
     const PlayerController* ball = PlayerController::Instance();
     ASSERT_NE(ball, nullptr);
-    const engine::RgbaImage playing = picture;
+    const engine::RgbaImage playing = Picture();
 
     Press(GLFW_KEY_ESCAPE);
     const std::int64_t pausedAt = Frames();
-    const int hooksAtPause = renderHooks;
+    const int mixedAtPause = audio.updates;
     const glm::vec3 ballAt = ball->transform().Position();
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(loop->Step());
         EXPECT_FALSE(loop->RanFrame());
     }
     EXPECT_EQ(Frames(), pausedAt);
-    EXPECT_EQ(renderHooks, hooksAtPause) << "no frame's drawing and sound while paused";
+    EXPECT_EQ(audio.updates, mixedAtPause) << "no sound is mixed while paused";
     EXPECT_EQ(ball->transform().Position(), ballAt);
     // The card, white with its ink text, in the lower half of the 540 x 960 picture; the
     // shade darkens the game around it.
-    EXPECT_GE(CountNear({60, 598, 420, 26}, {255, 255, 255}), 9000);
-    EXPECT_GE(CountNear({60, 730, 420, 45}, {28, 28, 51}), 1000);
+    const engine::RgbaImage picture = Picture();
+    EXPECT_GE(CountNear(picture, {60, 598, 420, 26}, {255, 255, 255}), 9000);
+    EXPECT_GE(CountNear(picture, {60, 730, 420, 45}, {28, 28, 51}), 1000);
     const glm::ivec3 corner = glm::ivec4(picture.At(10, 950));
     const glm::ivec3 cornerBefore = glm::ivec4(playing.At(10, 950));
     EXPECT_LT(corner.r + corner.g + corner.b,

@@ -58,7 +58,6 @@ class ScreenPicturesTest : public GlTest {
         target.reset();
         renderer.reset();
         app.reset();
-        engine::Canvas::SetWindowArea({0, 0}, {540, 960});
         GlTest::TearDown();
     }
 

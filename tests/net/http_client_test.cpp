@@ -1,4 +1,4 @@
-#include "engine/platform/net/http_client.h"
+#include "engine/platform/net/curl_http_client.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -169,7 +169,7 @@ TEST(HttpClientTest, RepliesAreReportedWithStatusAndBody) {
         {"/moved", 302, "", ""},
     };
     LocalServer server;
-    HttpClient client;
+    CurlHttpClient client;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const auto request = client.Get(server.Url(c.path));
@@ -186,7 +186,7 @@ TEST(HttpClientTest, RepliesAreReportedWithStatusAndBody) {
 
 TEST(HttpClientTest, SeveralRequestsRunAtOnce) {
     LocalServer server;
-    HttpClient client;
+    CurlHttpClient client;
     const auto board = client.Get(server.Url("/text"));
     const auto missing = client.Get(server.Url("/missing"));
     PollUntilDone(client, *board);
@@ -201,7 +201,7 @@ TEST(HttpClientTest, RequestsThatReachNoServerAreNetworkFailures) {
         "ftp://127.0.0.1:21" + std::string(kCodePath),
         "http://127.0.0.1:99999" + std::string(kCodePath),
     };
-    HttpClient client;
+    CurlHttpClient client;
     for (const std::string& url : urls) {
         SCOPED_TRACE(url);
         const auto request = client.Get(url);
@@ -216,7 +216,7 @@ TEST(HttpClientTest, RequestsThatReachNoServerAreNetworkFailures) {
 
 TEST(HttpClientTest, ServerThatNeverAnswersFailsAtTheTotalLimitWithoutHoldingUpPolls) {
     SilentListener listener(16);
-    HttpClient client({.connectLimit = 5s, .totalLimit = 1s});
+    CurlHttpClient client({.connectLimit = 5s, .totalLimit = 1s});
     const std::string url = listener.Url(kCodePath);
     const auto request = client.Get(url);
     client.Poll();
@@ -233,7 +233,7 @@ TEST(HttpClientTest, ConnectionThatNeverOpensFailsAtTheConnectLimit) {
     // With its queue full, the listener's kernel drops further handshakes unanswered.
     SilentListener listener(0);
     listener.Fill(2);
-    HttpClient client({.connectLimit = 500ms, .totalLimit = 10s});
+    CurlHttpClient client({.connectLimit = 500ms, .totalLimit = 10s});
     const std::string url = listener.Url(kCodePath);
     const auto request = client.Get(url);
     PollUntilDone(client, *request);
@@ -254,7 +254,7 @@ TEST(HttpClientTest, BodiesOverFourMebibytesAreRefused) {
         {"/chunked/", 5 * 1024 * 1024, false},  // refused while it streams in
     };
     LocalServer server;
-    HttpClient client;
+    CurlHttpClient client;
     for (const auto& c : cases) {
         const std::string url = server.Url(c.path + std::to_string(c.size));
         SCOPED_TRACE(url);
@@ -274,7 +274,7 @@ TEST(HttpClientTest, RequestsInFlightAreCancelledWithTheirClient) {
     SilentListener listener(16);
     std::shared_ptr<HttpClient::Request> request;
     {
-        HttpClient client;
+        CurlHttpClient client;
         request = client.Get(listener.Url(kCodePath));
         client.Poll();
     }
@@ -298,24 +298,29 @@ struct Downloader : Component {
     }
 };
 
-TEST(HttpClientTest, InstalledClientIsPolledEveryFrameAfterEarlierHooks) {
+TEST(HttpClientTest, TheContextsClientIsPolledEveryFrameByTheFrame) {
     LocalServer server;
-    HttpClient client;
     HeadlessApp app;
-    int earlierHookCalls = 0;
-    app.runtime().hooks().afterInput = [&earlierHookCalls] { ++earlierHookCalls; };
-    client.InstallInto(app.runtime());
+    app.context().SetHttp(std::make_unique<CurlHttpClient>());
     // Frames of the headless runner take no time, so give the network some.
     app.SetScript([](std::int64_t) { std::this_thread::sleep_for(1ms); });
 
     auto* downloader = GameObject::Create("downloader")->AddComponent<Downloader>();
-    downloader->client = &client;
+    downloader->client = &HttpClient::Current();
     downloader->url = server.Url("/text");
     downloader->StartCoroutine(downloader->CRDownload());
     ASSERT_TRUE(app.StepUntil([&] { return !downloader->bodies.empty(); }, 10000));
 
     EXPECT_EQ(downloader->bodies, (std::vector<std::string>{"Ann|5|x\nBob|12|y\n"}));
-    EXPECT_EQ(earlierHookCalls, app.runtime().FrameCount());
+}
+
+TEST(HttpClientTest, WithNoNetworkEveryRequestFailsAtOnce) {
+    HeadlessApp app;
+    const auto request = HttpClient::Current().Get("http://127.0.0.1:1/anything");
+    ASSERT_TRUE(request->isDone());
+    EXPECT_TRUE(request->networkFailed);
+    EXPECT_TRUE(request->failed());
+    EXPECT_EQ(request->error, "network unavailable");
 }
 
 }  // namespace

@@ -22,15 +22,14 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/headless_app.h"
-#include "engine/platform/net/http_client.h"
-#include "engine/platform/preferences.h"
+#include "engine/platform/net/curl_http_client.h"
 #include "engine/ui/canvas.h"
-#include "engine/ui/event_system.h"
 #include "server/leaderboard_server.h"
 #include "services/leaderboard_item_controller.h"
 #include "services/leaderboard_manager.h"
 #include "services/leaderboard_view_controller.h"
 #include "services/services_manager.h"
+#include "tests/support/test_game.h"
 
 // The leaderboard screen against the real leaderboard service: the service on 127.0.0.1 with a
 // database in a fresh temporary folder, the services registry pointed at it, the screen under a
@@ -43,32 +42,9 @@ namespace brimtol::test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "brimtol-services-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder from " + pattern);
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 // GETs every address at once on a client of its own and waits for all the replies.
 inline std::vector<engine::HttpClient::Request> FetchAll(const std::vector<std::string>& urls) {
-    engine::HttpClient client;
+    engine::CurlHttpClient client;
     std::vector<std::shared_ptr<engine::HttpClient::Request>> requests;
     for (const std::string& url : urls) {
         requests.push_back(client.Get(url));
@@ -103,18 +79,15 @@ using Rows = std::vector<Line>;
 class LeaderboardWorld {
   public:
     explicit LeaderboardWorld(int maxUser = 20)
-        : store_(engine::Preferences::Open(dir_.path() / "preferences.sqlite3")),
-          service_(std::make_unique<server::LeaderboardServer>(
+        : service_(std::make_unique<server::LeaderboardServer>(
               server::LeaderboardServer::Options{.db = dir_.path() / "leaderboard.sqlite3",
                                                  .uploadBurst = 1000,
                                                  .uploadRate = 1000,
                                                  .log = false})),
           board_(service_->EnsureBoard()),
           serviceUrl_("http://127.0.0.1:" + std::to_string(service_->Start())),
-          app_(1.0 / 60.0) {
-        engine::Preferences::SetCurrent(store_.get());
-        engine::HttpClient::Current().InstallInto(app_.runtime());
-        engine::EventSystem::InstallInto(app_.runtime());
+          game_({.network = true}),
+          app_(game_.app()) {
         DeploymentSettings settings;
         settings.maxUser = maxUser;
         settings.leaderboardServiceUrl = serviceUrl_;
@@ -130,18 +103,16 @@ class LeaderboardWorld {
         app_.Step();
     }
 
-    ~LeaderboardWorld() { engine::Preferences::SetCurrent(nullptr); }
-
     LeaderboardWorld(const LeaderboardWorld&) = delete;
     LeaderboardWorld& operator=(const LeaderboardWorld&) = delete;
 
     LeaderboardViewController& screen() { return *screen_; }
     LeaderboardManager& client() { return *ServicesManager::Instance()->LeaderboardManager(); }
-    engine::Preferences& store() { return *store_; }
+    engine::Preferences& store() { return game_.store(); }
     server::LeaderboardServer& service() { return *service_; }
 
-    // Puts the entries on the board through the service's upload route, a few at a time: an
-    // idle connection holds one of the service's threads until it closes or 5 s pass.
+    // Puts the entries on the board through the service's upload route, a few at a time, as
+    // clients would (the service caps the connections of one address).
     void Seed(const std::vector<std::pair<std::string, int>>& entries) {
         constexpr std::size_t kAtOnce = 8;
         for (std::size_t first = 0; first < entries.size(); first += kAtOnce) {
@@ -215,16 +186,16 @@ class LeaderboardWorld {
         return {screen_->localUsernameTxt->text(), screen_->localLevelTxt->text()};
     }
     std::string StoredName() const {
-        return store_->GetString("BRIMTOL_SAVED_USER_NAME", "<none>");
+        return game_.store().GetString("BRIMTOL_SAVED_USER_NAME", "<none>");
     }
 
   private:
-    TempDir dir_;
-    std::unique_ptr<engine::Preferences> store_;
+    TempDir dir_{"brimtol-services"};
     std::unique_ptr<server::LeaderboardServer> service_;
     server::LeaderboardServer::Board board_;
     std::string serviceUrl_;
-    engine::HeadlessApp app_;
+    TestGame game_;
+    engine::HeadlessApp& app_;
     LeaderboardViewController* screen_ = nullptr;
 };
 

@@ -1,28 +1,22 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
-
-#include <glm/glm.hpp>
-
-#include "engine/core/runtime.h"
+#include "engine/audio/audio_output.h"
+#include "engine/core/game_context.h"
+#include "engine/platform/desktop/desktop_clock.h"
+#include "engine/platform/desktop/desktop_surface.h"
 #include "engine/platform/desktop/desktop_window.h"
-#include "engine/platform/frame_pacer.h"
 #include "engine/platform/pause_controller.h"
-#include "engine/render/gl/gl_renderer.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 
-// The desktop's game loop around Runtime::Frame. Each iteration:
-//   in:    window events (pointer, keys), the real time since the last frame or a
-//          fixed step
-//   keeps: the frame pacer (the pacing deadline and the start of the last frame)
-//   out:   one runtime frame whose render hook calls Draw (world, then overlay),
-//          the picture shown, then the pacer's wait for the target frame rate,
-//          whatever the swap waited.
-// A minimised window runs no frames, so the game clock stands still; nor does a paused
-// game, which keeps drawing the picture it has (with the pause's overlay) at the target
-// rate. The first frame after either counts one period, not the time away.
+// The desktop around the frame function. Each iteration:
+//   in:    the window's events (pointer, keys, resizes, close), delivered through its callbacks
+//   keeps: the surface (renderers) and the clock (the pacer's deadline)
+//   out:   one RunFrame on the window: simulated, drawn, mixed, presented, paced
+// A minimised window runs no frames, so the game clock stands still; nor does a paused game,
+// which keeps presenting the picture it has (with the pause's card) at the target rate. The
+// first frame after either counts one period, not the time away.
 class DesktopLoop {
   public:
     struct Settings {
@@ -30,49 +24,34 @@ class DesktopLoop {
         double fixedDeltaTime = 0.0;
     };
 
-    // Before each frame with its dt: scripted input, bots.
-    std::function<void(double dt)> beforeFrame;
-    // The overlay (UI), drawn after the world with the viewport on the picture.
-    std::function<void(glm::ivec2 framebufferSize)> afterWorld;
-    // After each frame, before it is shown (the back buffer still holds it);
-    // returning false ends the loop.
-    std::function<bool()> afterFrame;
     // The game's pause, when it has one; the caller keeps it alive.
     PauseController* pause = nullptr;
 
-    // Needs the window's context current; the renderer is made here.
-    DesktopLoop(DesktopWindow& window, Runtime& runtime, Settings settings);
+    // Needs the window's GL context current; the surface's renderers are made here. `input`
+    // is what the frame delivers before it starts (scripts, bots); the window's own events
+    // arrive through its callbacks.
+    DesktopLoop(DesktopWindow& window, GameContext& context, PlatformInput& input,
+                AudioOutput& audio, Settings settings);
 
-    // Frames until the window is closed or afterFrame says stop.
-    void Run();
-    // One iteration; false when the loop should end.
+    // One iteration; false when the window has been closed.
     bool Step();
-    // The world as the main camera sees it, then afterWorld: what the render hook calls.
-    void Draw();
 
-    GlRenderer& renderer() { return renderer_; }
-    // Seconds of the last frame's own work: events, simulation, drawing, swap,
-    // without the pacing wait.
-    double LastWorkSeconds() const { return lastWorkSeconds_; }
+    DesktopSurface& surface() { return surface_; }
+    // Seconds of the last frame's own work: simulation, drawing, swap, without the pacing wait.
+    double LastWorkSeconds() const { return clock_.LastWorkSeconds(); }
     // Whether the last iteration ran a frame (a minimised window or a pause runs none).
     bool RanFrame() const { return ranFrame_; }
 
   private:
-    using Clock = std::chrono::steady_clock;
-
-    // Follows the runtime's target frame rate, which the game may change.
-    void FollowTargetFrameRate();
     // One iteration of a paused game, when it is paused: true if it was.
-    bool StepPaused(Clock::time_point start);
-    void WaitForNextFrame(Clock::time_point presented);
+    bool StepPaused();
 
     DesktopWindow& window_;
-    Runtime& runtime_;
-    Settings settings_;
-    GlRenderer renderer_;
-    FramePacer pacer_;
+    GameContext& context_;
+    DesktopSurface surface_;
+    DesktopClock clock_;
+    Platform platform_;
     bool wasPaused_ = false;
-    double lastWorkSeconds_ = 0.0;
     bool ranFrame_ = false;
 };
 

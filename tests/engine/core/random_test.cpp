@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/game_context.h"
 #include "engine/core/random.h"
 
 namespace engine {
 namespace {
 
-TEST(RandomTest, IntRangeIncludesLowerBoundAndExcludesUpper) {
+// The generator belongs to a game's context.
+class RandomTest : public ::testing::Test {
+  protected:
+    GameContext context;
+};
+
+TEST_F(RandomTest, IntRangeIncludesLowerBoundAndExcludesUpper) {
     Random::InitState(7);
     const struct {
         int a;
@@ -26,14 +33,14 @@ TEST(RandomTest, IntRangeIncludesLowerBoundAndExcludesUpper) {
     }
 }
 
-TEST(RandomTest, ExtremeIntRangeDoesNotOverflow) {
+TEST_F(RandomTest, ExtremeIntRangeDoesNotOverflow) {
     for (int i = 0; i < 1000; ++i) {
         const int v = Random::Range(INT_MIN, INT_MAX);
         EXPECT_LT(v, INT_MAX);
     }
 }
 
-TEST(RandomTest, FloatRangeStaysWithinBothBoundsAndEqualBoundsGiveTheBound) {
+TEST_F(RandomTest, FloatRangeStaysWithinBothBoundsAndEqualBoundsGiveTheBound) {
     Random::InitState(11);
     for (int i = 0; i < 10000; ++i) {
         const float v = Random::Range(30.0f, 45.0f);
@@ -46,7 +53,7 @@ TEST(RandomTest, FloatRangeStaysWithinBothBoundsAndEqualBoundsGiveTheBound) {
     EXPECT_EQ(Random::Range(2.5f, 2.5f), 2.5f);
 }
 
-TEST(RandomTest, SameSeedGivesTheSameSequence) {
+TEST_F(RandomTest, SameSeedGivesTheSameSequence) {
     auto draw = [](std::uint64_t seed) {
         Random::InitState(seed);
         std::vector<float> values;

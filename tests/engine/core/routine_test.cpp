@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/platform/headless_app.h"
 
 namespace engine {
@@ -20,6 +21,8 @@ struct Sentinel {
 struct Host : Component {
     std::vector<std::string> steps;
     int destroyedLocals = 0;
+    Component* body = nullptr;
+    float fixedAtY = 0.0f;
 
     Routine Frames() {
         Sentinel sentinel{&destroyedLocals};
@@ -37,6 +40,7 @@ struct Host : Component {
     Routine Fixed() {
         co_await WaitFixedStep{};
         steps.push_back("fixed");
+        fixedAtY = body->transform().Position().y;
     }
     Routine SelfDeactivating() {
         Sentinel sentinel{&destroyedLocals};
@@ -88,14 +92,27 @@ TEST_F(RoutineTest, TimedWaitCountsFrameStepsAtSixtyFramesPerSecond) {
 }
 
 TEST_F(RoutineTest, FixedStepWaitResumesRightAfterTheNextPhysicsStep) {
+    // A falling body shows whether the physics step has run when the routine resumes.
+    auto* body = GameObject::Create("body")->AddComponent<Rigidbody>();
     std::vector<std::string>* steps = &host->steps;
-    app.runtime().hooks().physicsStep = [steps](float) { steps->push_back("physics"); };
+    struct Watch : Component {
+        void FixedUpdate() override {
+            steps->push_back(body->transform().Position().y < 0.0f ? "moved" : "still");
+        }
+        std::vector<std::string>* steps = nullptr;
+        Rigidbody* body = nullptr;
+    };
+    auto* watch = GameObject::Create("watch")->AddComponent<Watch>();
+    watch->steps = steps;
+    watch->body = body;
+    host->body = body;
     app.SetDeltaTime(0.01);
     host->StartCoroutine(host->Fixed());
     app.Step();  // no fixed step yet
     EXPECT_TRUE(host->steps.empty());
     app.Step();
-    EXPECT_EQ(host->steps, (std::vector<std::string>{"physics", "fixed"}));
+    ASSERT_EQ(host->steps, (std::vector<std::string>{"still", "fixed"}));
+    EXPECT_LT(host->fixedAtY, 0.0f) << "the routine resumed after the body fell";
 }
 
 TEST_F(RoutineTest, DeactivationDestroysTheRoutineAndReactivationDoesNotResumeIt) {

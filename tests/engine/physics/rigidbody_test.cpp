@@ -33,7 +33,7 @@ class RigidbodyTest : public ::testing::Test {
     }
 
     HeadlessApp app{0.02};
-    PhysicsWorld world{app.runtime()};
+    PhysicsWorld& world = app.context().physics();
 };
 
 TEST_F(RigidbodyTest, ImpulsesWaitForTheStepWhileASetVelocityActsAtOnceAndBothCombine) {
@@ -194,23 +194,6 @@ TEST_F(RigidbodyTest, SteadyStepsMakeNoHeapAllocation) {
     const std::size_t before = HeapAllocationCount();
     app.Step(50);
     EXPECT_EQ(HeapAllocationCount(), before);
-}
-
-TEST(PhysicsWorldTest, InstallsItsStepInTheRuntimeAndRemovesIt) {
-    HeadlessApp app{0.02};
-    EXPECT_EQ(PhysicsWorld::Current(), nullptr);
-    Rigidbody* body = nullptr;
-    {
-        PhysicsWorld world(app.runtime());
-        EXPECT_EQ(PhysicsWorld::Current(), &world);
-        body = GameObject::Create("ball")->AddComponent<Rigidbody>();
-        app.Step();
-        EXPECT_LT(body->velocity().y, 0.0f);
-    }
-    EXPECT_EQ(PhysicsWorld::Current(), nullptr);
-    const glm::vec3 velocity = body->velocity();
-    app.Step();
-    EXPECT_EQ(body->velocity(), velocity);
 }
 
 }  // namespace

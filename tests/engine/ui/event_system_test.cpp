@@ -132,14 +132,5 @@ TEST_F(EventSystemTest, HandlersRunInOrderAndMayHideTheirButton) {
     EXPECT_EQ(front->gameObject().GetComponent<Image>()->tint(), Color::White());
 }
 
-TEST_F(EventSystemTest, InstallingKeepsTheHookAlreadyThereAndRunsItFirst) {
-    std::vector<std::string> calls;
-    scene.app.runtime().hooks().afterInput = [&] { calls.push_back("platform"); };
-    EventSystem::InstallInto(scene.app.runtime());
-    back->onClick.push_back([&] { calls.push_back("click"); });
-    scene.Tap(backOnly);
-    EXPECT_EQ(calls, (std::vector<std::string>{"platform", "click"}));
-}
-
 }  // namespace
 }  // namespace engine

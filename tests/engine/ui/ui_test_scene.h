@@ -13,14 +13,13 @@
 
 namespace engine::test {
 
-// A headless runtime with one canvas on a window of `screen` pixels and the
-// EventSystem installed, plus helpers to place elements and drive the pointer in
+// A headless runtime with one canvas on a window of `screen` pixels (the context's
+// EventSystem gets the pointer each frame), plus helpers to place elements and drive the pointer in
 // canvas coordinates.
 struct UiTestScene {
     explicit UiTestScene(glm::vec2 screen = {540.0f, 960.0f}) {
         Canvas::SetWindowArea({0.0f, 0.0f}, screen);
         canvas = GameObject::Create("canvas")->AddComponent<Canvas>();
-        EventSystem::InstallInto(app.runtime());
     }
 
     // A box of `size` at `position` from the parent's centre (anchors and pivot 0.5).

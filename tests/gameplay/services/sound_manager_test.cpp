@@ -1,9 +1,7 @@
 #include "services/sound_manager.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,15 +12,15 @@
 #include "engine/core/object_ref.h"
 #include "engine/core/scene_manager.h"
 #include "engine/platform/headless_app.h"
-#include "engine/platform/preferences.h"
 #include "records/preference_key.h"
 #include "services/services_manager.h"
 #include "services/share_manager.h"
+#include "tests/support/test_game.h"
 
 namespace brimtol {
 namespace {
 
-namespace fs = std::filesystem;
+using test::TestGame;
 
 int soundManagerStarts = 0;
 
@@ -66,14 +64,8 @@ float MixedLevel(engine::AudioSource* source) {
 class World {
   public:
     explicit World(const std::vector<std::pair<const char*, int>>& stored = {},
-                   const char* scene = "Home") {
-        std::string pattern = (fs::temp_directory_path() / "brimtol-sound-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        store = engine::Preferences::Open(dir / "preferences.sqlite3");
-        for (const auto& [key, value] : stored) {
-            store->SetInt(key, value);
-        }
-        engine::Preferences::SetCurrent(store.get());
+                   const char* scene = "Home")
+        : game({.dt = 0.25, .stored = {stored.begin(), stored.end()}}) {
         soundManagerStarts = 0;
         app.runtime().RegisterScene("Home", BuildRegistry);
         app.runtime().RegisterScene("Ingame", BuildRegistry);
@@ -83,18 +75,14 @@ class World {
         });
         app.runtime().LoadSceneNow(scene);
     }
-    ~World() {
-        engine::Preferences::SetCurrent(nullptr);
-        fs::remove_all(dir);
-    }
 
     SoundManager& Sound() { return *ServicesManager::Instance()->SoundManager(); }
     engine::AudioSource& Music() { return *Sound().musicSource; }
     std::size_t RunningRoutines() { return app.runtime().Routines().LiveCount(); }
 
-    fs::path dir;
-    std::unique_ptr<engine::Preferences> store;
-    engine::HeadlessApp app{0.25};
+    TestGame game;
+    engine::HeadlessApp& app = game.app();
+    engine::SqlitePreferences* store = &game.store();
 };
 
 // Most cases start after the first frame, once the sound manager has started.
@@ -224,15 +212,17 @@ TEST_F(SoundManagerTest, StopMusicSilencesAtOnceThenRampsTheVolumeDown) {
 
 TEST_F(SoundManagerTest, PauseAndResumeKeepThePositionAndTheVolume) {
     sound.PlayMusic(sound.background, 0.5f);
+    // Each frame's silent output moves the music on by the frame's 0.25 s.
     world.app.Step(2);
-    music.Advance(0.25);
+    const double cursor = music.voices()[0].cursor;
+    EXPECT_GT(cursor, 0.0);
     sound.PauseMusic();
     EXPECT_TRUE(music.isPaused());
     EXPECT_EQ(MixedLevel(&music), 0.0f);
     world.app.Step();
     sound.ResumeMusic();
     ASSERT_TRUE(music.isPlaying());
-    EXPECT_DOUBLE_EQ(music.voices()[0].cursor, 250.0);
+    EXPECT_DOUBLE_EQ(music.voices()[0].cursor, cursor);
     EXPECT_FLOAT_EQ(music.volume(), 0.3f);
 }
 

@@ -1,4 +1,4 @@
-#include "engine/platform/net/http_client.h"
+#include "engine/platform/net/curl_http_client.h"
 
 #include <curl/curl.h>
 
@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <unordered_map>
 #include <utility>
-
-#include "engine/core/runtime.h"
 
 namespace engine {
 
@@ -75,16 +73,9 @@ std::string FailureText(CURL* easy, CURLcode result, const Transfer& transfer,
     return curl_easy_strerror(result);
 }
 
-void CompleteAsFailure(HttpClient::Request& request, std::string error) {
-    request.networkFailed = true;
-    request.httpStatus = 0;
-    request.error = std::move(error);
-    request.body.clear();
-}
-
 }  // namespace
 
-struct HttpClient::Transfers {
+struct CurlHttpClient::Transfers {
     Options options;
     CURLM* multi = nullptr;
     // Node-based, so the Transfer handed to curl's write callback never moves.
@@ -95,8 +86,8 @@ struct HttpClient::Transfers {
     void FailAll(const std::string& error);
 };
 
-void HttpClient::Transfers::Configure(CURL* easy, const std::string& url,
-                                      Transfer& transfer) const {
+void CurlHttpClient::Transfers::Configure(CURL* easy, const std::string& url,
+                                          Transfer& transfer) const {
     static const std::string noProxy = NoProxyList();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -112,7 +103,7 @@ void HttpClient::Transfers::Configure(CURL* easy, const std::string& url,
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 }
 
-void HttpClient::Transfers::Finish(CURL* easy, CURLcode result) {
+void CurlHttpClient::Transfers::Finish(CURL* easy, CURLcode result) {
     auto node = inFlight.extract(easy);
     Transfer& transfer = node.mapped();
     Request& request = *transfer.request;
@@ -122,49 +113,42 @@ void HttpClient::Transfers::Finish(CURL* easy, CURLcode result) {
         if (request.httpStatus >= 400) {
             request.error = "HTTP status " + std::to_string(request.httpStatus);
         }
+        Complete(request);
     } else {
         CompleteAsFailure(request, FailureText(easy, result, transfer, options));
     }
-    request.done = true;
     curl_multi_remove_handle(multi, easy);
     curl_easy_cleanup(easy);
 }
 
-void HttpClient::Transfers::FailAll(const std::string& error) {
+void CurlHttpClient::Transfers::FailAll(const std::string& error) {
     for (auto& [easy, transfer] : inFlight) {
         CompleteAsFailure(*transfer.request, error);
-        transfer.request->done = true;
         curl_multi_remove_handle(multi, easy);
         curl_easy_cleanup(easy);
     }
     inFlight.clear();
 }
 
-HttpClient& HttpClient::Current() {
-    static HttpClient client;
-    return client;
-}
+CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
 
-HttpClient::HttpClient() : HttpClient(Options{}) {}
-
-HttpClient::HttpClient(Options options) : transfers(std::make_unique<Transfers>()) {
+CurlHttpClient::CurlHttpClient(Options options) : transfers(std::make_unique<Transfers>()) {
     transfers->options = options;
     transfers->multi = CurlReady() ? curl_multi_init() : nullptr;
 }
 
-HttpClient::~HttpClient() {
+CurlHttpClient::~CurlHttpClient() {
     transfers->FailAll("request cancelled");
     if (transfers->multi != nullptr) {
         curl_multi_cleanup(transfers->multi);
     }
 }
 
-std::shared_ptr<HttpClient::Request> HttpClient::Get(std::string url) {
+std::shared_ptr<HttpClient::Request> CurlHttpClient::Get(std::string url) {
     auto request = std::make_shared<Request>();
     CURL* easy = transfers->multi != nullptr ? curl_easy_init() : nullptr;
     if (easy == nullptr) {
         CompleteAsFailure(*request, "network unavailable");
-        request->done = true;
         return request;
     }
     Transfer& transfer = transfers->inFlight[easy];
@@ -174,12 +158,11 @@ std::shared_ptr<HttpClient::Request> HttpClient::Get(std::string url) {
         transfers->inFlight.erase(easy);
         curl_easy_cleanup(easy);
         CompleteAsFailure(*request, "network unavailable");
-        request->done = true;
     }
     return request;
 }
 
-void HttpClient::Poll() {
+void CurlHttpClient::Poll() {
     if (transfers->inFlight.empty()) {
         return;
     }
@@ -198,16 +181,6 @@ void HttpClient::Poll() {
             transfers->Finish(easy, result);
         }
     }
-}
-
-void HttpClient::InstallInto(Runtime& runtime) {
-    auto& hook = runtime.hooks().afterInput;
-    hook = [previous = std::move(hook), this] {
-        if (previous) {
-            previous();
-        }
-        Poll();
-    };
 }
 
 }  // namespace engine

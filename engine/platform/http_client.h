@@ -7,17 +7,15 @@
 
 namespace engine {
 
-class Runtime;
-
 // Plain HTTP GET requests that run in the background while the game keeps its frame rate. A
 // routine sends one and looks at it once per frame:
 //
 //   auto request = HttpClient::Current().Get(url);
 //   while (!request->isDone()) co_await WaitFrame{};
 //
-// Redirects are not followed (a 3xx reply is reported as it is), loopback addresses never go
-// through a proxy, and only http and https are spoken. When the platform has no working network
-// stack, every request completes at once as a network failure. Main thread only.
+// The frame function polls the context's client once per frame, after the UI pointer. Each
+// platform has its own implementation (curl on the desktop, fetch in the browser); with none,
+// the context's stand-in completes every request at once as a network failure. Main thread only.
 class HttpClient {
   public:
     // The outcome of one GET. The fields are filled when isDone() turns true and do not change
@@ -51,31 +49,31 @@ class HttpClient {
     // The largest body a reply may carry; a longer one makes the request fail.
     static constexpr std::size_t kMaxBodyBytes = 4 * 1024 * 1024;
 
-    // The client of the whole process, with the default limits, made on first use.
+    // The current context's client.
     static HttpClient& Current();
 
-    HttpClient();
-    explicit HttpClient(Options options);
-    // Requests still in flight complete as network failures ("request cancelled").
-    ~HttpClient();
-    HttpClient(const HttpClient&) = delete;
-    HttpClient& operator=(const HttpClient&) = delete;
+    virtual ~HttpClient() = default;
 
     // Starts a GET of `url`; returns at once. The transfer runs to its end even when the caller
-    // drops the request.
-    std::shared_ptr<Request> Get(std::string url);
+    // drops the request; redirects are not followed (a 3xx reply is reported as it is).
+    virtual std::shared_ptr<Request> Get(std::string url) = 0;
 
     // Moves every transfer on as far as it can go without waiting and completes the finished
-    // ones. Never blocks; call it once per frame.
-    void Poll();
+    // ones. Never blocks.
+    virtual void Poll() = 0;
 
-    // Makes `runtime` call Poll once per frame, after input, chaining any hook installed there
-    // before. This client must outlive the runtime's frames.
-    void InstallInto(Runtime& runtime);
+  protected:
+    // Marks the request done, as a network failure with `error`.
+    static void CompleteAsFailure(Request& request, std::string error);
+    // Marks the request done with what its fields now hold.
+    static void Complete(Request& request) { request.done = true; }
+};
 
-  private:
-    struct Transfers;
-    std::unique_ptr<Transfers> transfers;
+// The client of a platform with no network: every request completes at once as a failure.
+class NullHttpClient final : public HttpClient {
+  public:
+    std::shared_ptr<Request> Get(std::string url) override;
+    void Poll() override {}
 };
 
 }  // namespace engine

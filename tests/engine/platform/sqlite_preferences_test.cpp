@@ -1,4 +1,4 @@
-#include "engine/platform/preferences.h"
+#include "engine/platform/sqlite_preferences.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -93,7 +93,7 @@ TEST_F(PreferencesTest, ValuesSurviveReopening) {
         {"Ключ", std::string(100000, 'x')},
     };
     {
-        auto store = Preferences::Open(file);
+        auto store = SqlitePreferences::Open(file);
         for (const auto& [key, value] : ints) {
             store->SetInt(key, ~value);
             store->SetInt(key, value);  // overwrites
@@ -103,7 +103,7 @@ TEST_F(PreferencesTest, ValuesSurviveReopening) {
         }
         store->SetString("null-view", std::string_view{});
     }
-    auto store = Preferences::Open(file);
+    auto store = SqlitePreferences::Open(file);
     for (const auto& [key, value] : ints) {
         EXPECT_TRUE(store->HasKey(key)) << key;
         EXPECT_EQ(store->GetInt(key, 12345), value) << key;
@@ -122,7 +122,7 @@ TEST_F(PreferencesTest, ValuesSurviveReopening) {
 }
 
 TEST_F(PreferencesTest, ReadingTheOtherTypeGivesTheDefault) {
-    auto store = Preferences::Open(file);
+    auto store = SqlitePreferences::Open(file);
     store->SetInt("number", 5);
     store->SetString("text", "5");
     EXPECT_EQ(store->GetString("number", "default"), "default");
@@ -134,15 +134,6 @@ TEST_F(PreferencesTest, ReadingTheOtherTypeGivesTheDefault) {
     EXPECT_EQ(store->GetString("number", "default"), "now text");
 }
 
-TEST_F(PreferencesTest, CurrentIsClearedWhenItsStoreCloses) {
-    EXPECT_EQ(Preferences::Current(), nullptr);
-    auto store = Preferences::Open(file);
-    Preferences::SetCurrent(store.get());
-    EXPECT_EQ(Preferences::Current(), store.get());
-    store.reset();
-    EXPECT_EQ(Preferences::Current(), nullptr);
-}
-
 // A writer killed at a random point never loses a write that had returned.
 TEST_F(PreferencesTest, CommittedWritesSurviveKillingTheWriter) {
     int pipeFds[2];
@@ -151,7 +142,7 @@ TEST_F(PreferencesTest, CommittedWritesSurviveKillingTheWriter) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(pipeFds[0]);
-        auto store = Preferences::Open(file);
+        auto store = SqlitePreferences::Open(file);
         for (int counter = 1; counter < INT_MAX; ++counter) {
             store->SetInt("counter", counter);
             if (write(pipeFds[1], &counter, sizeof counter) != sizeof counter) {
@@ -174,7 +165,7 @@ TEST_F(PreferencesTest, CommittedWritesSurviveKillingTheWriter) {
     ASSERT_EQ(received, 25);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
-    auto store = Preferences::Open(file);
+    auto store = SqlitePreferences::Open(file);
     EXPECT_GE(store->GetInt("counter", -1), lastCommitted);
 }
 
@@ -196,7 +187,7 @@ std::string RandomBytes() {
 std::string TruncatedStore(const fs::path& scratch) {
     const fs::path whole = scratch / "whole.sqlite3";
     {
-        auto store = Preferences::Open(whole);
+        auto store = SqlitePreferences::Open(whole);
         for (int i = 0; i < 300; ++i) {
             store->SetString("key " + std::to_string(i), std::string(100, 'a' + i % 26));
         }
@@ -232,7 +223,7 @@ TEST_F(PreferencesTest, BadFileIsMovedAsideAndReplacedByAFreshStore) {
         WriteBytes(file, original);
 
         testing::internal::CaptureStderr();
-        auto store = Preferences::Open(file);
+        auto store = SqlitePreferences::Open(file);
         const std::string errors = testing::internal::GetCapturedStderr();
 
         const std::vector<fs::path> aside = AsideFiles(folder);
@@ -246,7 +237,7 @@ TEST_F(PreferencesTest, BadFileIsMovedAsideAndReplacedByAFreshStore) {
         store->SetInt("BRIMTOL_SAVED_LEVEL", 3);
         store.reset();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(Preferences::Open(file)->GetInt("BRIMTOL_SAVED_LEVEL", 0), 3);
+        EXPECT_EQ(SqlitePreferences::Open(file)->GetInt("BRIMTOL_SAVED_LEVEL", 0), 3);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
 }
@@ -256,7 +247,7 @@ TEST_F(PreferencesTest, RepeatedCorruptionNeverOverwritesAnEarlierAsideFile) {
     for (const std::string text : {"first bad file", "second bad file", "third bad file"}) {
         WriteBytes(file, text);
         testing::internal::CaptureStderr();
-        Preferences::Open(file);
+        SqlitePreferences::Open(file);
         testing::internal::GetCapturedStderr();
     }
     std::vector<std::string> kept;
@@ -272,7 +263,7 @@ TEST_F(PreferencesTest, RepeatedCorruptionNeverOverwritesAnEarlierAsideFile) {
 // says so naming the file and the key, and the value saved before stays.
 TEST_F(PreferencesTest, FailedWriteKeepsThePreviousValue) {
     const std::string key = "BRIMTOL_SAVED_USER_NAME";
-    Preferences::Open(file)->SetString(key, "old name");
+    SqlitePreferences::Open(file)->SetString(key, "old name");
 
     int errorPipe[2];
     ASSERT_EQ(pipe(errorPipe), 0);
@@ -282,7 +273,7 @@ TEST_F(PreferencesTest, FailedWriteKeepsThePreviousValue) {
         dup2(errorPipe[1], STDERR_FILENO);
         close(errorPipe[0]);
         close(errorPipe[1]);
-        auto store = Preferences::Open(file);
+        auto store = SqlitePreferences::Open(file);
         store->HasKey(key);  // sets up the log and its index while files may still grow
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
@@ -306,7 +297,7 @@ TEST_F(PreferencesTest, FailedWriteKeepsThePreviousValue) {
     EXPECT_EQ(errors.find("secret new name"), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 
-    EXPECT_EQ(Preferences::Open(file)->GetString(key, ""), "old name");
+    EXPECT_EQ(SqlitePreferences::Open(file)->GetString(key, ""), "old name");
 }
 
 constexpr const char* kLevelKey = "BRIMTOL_SAVED_LEVEL";
@@ -315,7 +306,7 @@ constexpr const char* kMusicKey = "MUSIC_KEY";
 
 // What a player's store holds after some games.
 void SaveProgress(const fs::path& file) {
-    auto store = Preferences::Open(file);
+    auto store = SqlitePreferences::Open(file);
     store->SetInt(kLevelKey, 12);
     store->SetString(kNameKey, "Ann");
 }
@@ -345,7 +336,7 @@ TEST_F(PreferencesTest, AFileThatCannotBeUsedForNowIsKeptAndSavedLater) {
             sqlite_test::FaultyVfs vfs;
             c.inject(vfs.faults);
             testing::internal::CaptureStderr();
-            auto store = Preferences::Open(file);
+            auto store = SqlitePreferences::Open(file);
             EXPECT_EQ(store->GetInt(kLevelKey, 1), c.readable ? 12 : 1);
             EXPECT_EQ(store->GetString(kNameKey, ""), c.readable ? "Ann" : "");
             store->SetInt(kLevelKey, 13);
@@ -362,7 +353,7 @@ TEST_F(PreferencesTest, AFileThatCannotBeUsedForNowIsKeptAndSavedLater) {
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         }
         testing::internal::CaptureStderr();
-        auto reopened = Preferences::Open(file);
+        auto reopened = SqlitePreferences::Open(file);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(reopened->GetInt(kLevelKey, 1), 13);
         EXPECT_EQ(reopened->GetString(kNameKey, ""), "Ann");
@@ -423,7 +414,7 @@ TEST_F(PreferencesTest, AFullDiskKeepsTheSaveUntilThereIsRoomAgain) {
         dup2(errorPipe[1], STDERR_FILENO);
         SaveProgress(file);
         FillDisk(folder / "filler");
-        auto store = Preferences::Open(file);
+        auto store = SqlitePreferences::Open(file);
         const bool kept =
             store->GetInt(kLevelKey, 1) == 12 && store->GetString(kNameKey, "") == "Ann";
         store->SetInt(kLevelKey, 13);
@@ -431,7 +422,7 @@ TEST_F(PreferencesTest, AFullDiskKeepsTheSaveUntilThereIsRoomAgain) {
         fs::remove(folder / "filler");
         store->SetInt(kMusicKey, 0);
         store.reset();
-        auto reopened = Preferences::Open(file);
+        auto reopened = SqlitePreferences::Open(file);
         const bool saved = reopened->GetInt(kLevelKey, 1) == 13 &&
                            reopened->GetString(kNameKey, "") == "Ann" &&
                            reopened->GetInt(kMusicKey, 1) == 0;
@@ -474,7 +465,7 @@ TEST_F(PreferencesTest, TheStoreAndItsFolderAreTheOwnersAlone) {
             }
             fs::permissions(folder, fs::perms(0755));
         }
-        auto store = Preferences::Open(file);
+        auto store = SqlitePreferences::Open(file);
         store->SetInt(kLevelKey, 3);
         EXPECT_EQ(ModeOf(folder), 0700u);
         for (const fs::path& path : {file, wal, shm}) {

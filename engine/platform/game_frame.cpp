@@ -1,0 +1,45 @@
+#include "engine/platform/game_frame.h"
+
+#include "engine/audio/audio_output.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "engine/input/keyboard.h"
+#include "engine/platform/http_client.h"
+#include "engine/ui/event_system.h"
+
+namespace engine {
+
+void RunFrame(GameContext& context, const Platform& platform) {
+    Runtime& runtime = context.runtime();
+    const double dt = platform.clock.BeginFrame();
+
+    // Platform input, then the frame's clock and the pointer as this frame sees it: what the
+    // UI pointer events start below already runs on this frame's clock.
+    platform.input.Deliver(dt);
+    runtime.BeginFrame(dt);
+    Input::BeginFrame();
+
+    context.events().ProcessPointer();
+    context.http().Poll();
+    runtime.Frame();
+
+    platform.surface.DrawWorld();
+    platform.surface.DrawUi();
+    platform.audio.Update(runtime.DeltaTime());
+    // Keys typed while no text field listened this frame must not pile up for a later one.
+    KeyboardQueue::Clear();
+
+    platform.surface.Present();
+    platform.clock.EndFrame();
+}
+
+void RunPausedFrame(const Platform& platform) {
+    platform.clock.BeginFrame();
+    KeyboardQueue::Clear();
+    platform.surface.DrawWorld();
+    platform.surface.DrawUi();
+    platform.surface.Present();
+    platform.clock.EndFrame();
+}
+
+}  // namespace engine

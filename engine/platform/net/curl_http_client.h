@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/platform/http_client.h"
+
+namespace engine {
+
+// The desktop's HTTP client, on curl's multi interface: transfers run without blocking the
+// frame and are moved on by Poll. Loopback addresses never go through a proxy, only http and
+// https are spoken, and each request has the Options' connect and total limits. When curl
+// cannot be set up, every request completes at once as a network failure.
+class CurlHttpClient final : public HttpClient {
+  public:
+    CurlHttpClient();
+    explicit CurlHttpClient(Options options);
+    // Requests still in flight complete as network failures ("request cancelled").
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    std::shared_ptr<Request> Get(std::string url) override;
+    void Poll() override;
+
+  private:
+    struct Transfers;
+    std::unique_ptr<Transfers> transfers;
+};
+
+}  // namespace engine
