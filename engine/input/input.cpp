@@ -1,5 +1,7 @@
 #include "engine/input/input.h"
 
+#include "engine/input/hold_control.h"
+
 namespace engine {
 
 namespace {
@@ -88,6 +90,7 @@ void Input::LetGo(bool heldBefore) {
 
 void Input::Reset() {
     State() = PointerState{};
+    HoldControl::Reset();
 }
 
 }  // namespace engine

@@ -28,6 +28,7 @@ class Input {
     // pointer let go, with a release only when `heldBefore` (the game last saw it held);
     // the release of a press still down is then ignored too.
     static void LetGo(bool heldBefore);
+    // The pointer, and its hold control, back to idle.
     static void Reset();
 };
 
