@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/attempt_meter.h"
 #include "app/command_line.h"
 #include "content/bot_player.h"
 #include "content/game_setup.h"
@@ -18,6 +19,7 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/preferences.h"
+#include "tools/scripted_player.h"
 
 namespace brimtol {
 
@@ -25,8 +27,12 @@ class IngameManager;
 
 // One run of the game, whatever shows it: loads the level table and the saved data,
 // registers the scenes and owns the runtime. Around each frame it applies the
-// scripted or bot pointer, writes the trace and checks the end conditions; the
+// scripted or built-in player's pointer, writes the trace and checks the end conditions; the
 // headless and the windowed games differ only in what steps the frames.
+//
+// It also runs the hold control: in toggle mode a tap starts the ball's drive and the next
+// stops it, and the drive is let go whenever no attempt is in play (an attempt ended, another
+// scene), so taps on the screens never leave one waiting. Built-in players always hold.
 class GameSession {
   public:
     // Throws LevelTableError for a bad level table, SettingsError for bad deployment
@@ -51,7 +57,7 @@ class GameSession {
 
     // Loads the first scene.
     void Begin();
-    // Before a frame of `dt` seconds: the pointer from --hold, --tap or the bot. With
+    // Before a frame of `dt` seconds: the pointer from --hold, --tap or the player. With
     // none of them, the pointer is left to the platform's input.
     void BeforeFrame(double dt);
     // After a frame: the trace line. Returns Running().
@@ -61,12 +67,14 @@ class GameSession {
     // The attempt in play has ended (completed or failed); a new attempt's scene
     // starts a new one.
     bool Ended() const;
-    // One JSON object: level, result, frames, rings, saved level, seed.
+    // One JSON object: level, result, frames, rings, saved level, seed, and of the attempt
+    // its seconds played, deadly share and measured turn speed.
     nlohmann::ordered_json Summary() const;
 
   private:
     void WriteTraceLine();
     long FrameCap() const;
+    bool PlayerWantsHold(float dt);
 
     const CommandLine& options_;
     std::uint64_t seed_;
@@ -76,6 +84,8 @@ class GameSession {
     engine::Runtime runtime_;
     engine::PhysicsWorld physics_;
     BotPlayer bot_;
+    std::optional<ScriptedPlayer> scripted_;
+    AttemptMeter meter_;
     TapScript taps_;
     std::ofstream trace_;
     std::function<void()> drawFrame_;
