@@ -85,10 +85,6 @@ std::string Conflict(const CommandLine& options, const std::vector<std::string>&
 
 }  // namespace
 
-const char* PlayerName(CommandLine::Player player) {
-    return kPlayerNames[static_cast<std::size_t>(player)];
-}
-
 bool CommandLine::HoldsAt(long frame) const {
     for (const auto& [from, to] : holdRanges) {
         if (frame >= from && frame <= to) {

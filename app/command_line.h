@@ -58,8 +58,6 @@ struct CommandLine {
 // Parses argv; on a bad option returns nullopt and writes the reason to `error`.
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error);
 const char* UsageText();
-// "bot", "careful", "eager" ("" for none).
-const char* PlayerName(CommandLine::Player player);
 // "brimtol X.Y.Z" and a newline.
 const char* VersionText();
 

@@ -170,7 +170,7 @@ bool GameSession::PlayerWantsHold(float dt) {
     if (!scripted_) {
         return bot_.WantsHold(dt);
     }
-    // The pattern plays on only while the ball is in play, so each attempt gets all of it.
+    // The pattern moves on only while the ball is in play; the screens between take none of it.
     const PlayerController* ball = PlayerController::Instance();
     return ball != nullptr && ball->PlayerState() == PlayerState::Player_Living &&
            scripted_->WantsHold(dt);

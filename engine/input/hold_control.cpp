@@ -38,10 +38,6 @@ void HoldControl::SetMode(HoldMode mode) {
     State().mode = mode;
 }
 
-HoldMode HoldControl::Mode() {
-    return State().mode;
-}
-
 bool HoldControl::GetDown() {
     return State().mode == HoldMode::Hold ? Input::GetMouseButtonDown(0) : State().down;
 }

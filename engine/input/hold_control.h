@@ -16,7 +16,6 @@ class HoldControl {
     // "hold" or "toggle"; anything else gives nullopt.
     static std::optional<HoldMode> ModeNamed(std::string_view name);
     static void SetMode(HoldMode mode);
-    static HoldMode Mode();
 
     // This frame's view, like Input's: pressed this frame, held, released this frame.
     static bool GetDown();

@@ -80,8 +80,12 @@ TEST(HoldControlTest, ReleaseLetsGoOnTheNextFrameAndResetGoesBackToHold) {
     app.Step();
     EXPECT_FALSE(HoldControl::GetUp());
 
+    // Back in hold mode the control reads the pointer again, with no frame of its own.
     Input::Reset();
-    EXPECT_EQ(HoldControl::Mode(), HoldMode::Hold);
+    Input::QueuePress({0, 0});
+    Input::BeginFrame();
+    EXPECT_TRUE(HoldControl::GetDown());
+    EXPECT_TRUE(HoldControl::GetHeld());
 }
 
 }  // namespace
