@@ -45,6 +45,44 @@ bool ParseRanges(std::string_view text, std::vector<std::pair<long, long>>& out)
     return !out.empty();
 }
 
+constexpr const char* kPlayerNames[] = {"", "bot", "careful", "eager"};
+
+std::optional<CommandLine::Player> PlayerNamed(std::string_view name) {
+    for (std::size_t i = 1; i < std::size(kPlayerNames); ++i) {
+        if (name == kPlayerNames[i]) {
+            return static_cast<CommandLine::Player>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+// The options a report takes; the games it runs get theirs from the report.
+bool ReportTakes(std::string_view option) {
+    return option == "--report" || option == "--seeds" || option == "--seed" || option == "--out" ||
+           option == "--levels";
+}
+
+// Combinations that cannot be meant; empty when there is none.
+std::string Conflict(const CommandLine& options, const std::vector<std::string>& given) {
+    for (const std::string& option : given) {
+        if (options.report && !ReportTakes(option)) {
+            return "--report levels takes only --seeds, --seed, --out and --levels; leave out " +
+                   option;
+        }
+        if (!options.report && (option == "--seeds" || option == "--out")) {
+            return option + " belongs to --report levels";
+        }
+    }
+    if (options.holdMode == engine::HoldMode::Toggle &&
+        options.player != CommandLine::Player::None) {
+        return "--hold-mode toggle: the built-in players hold; leave out --bot and --player";
+    }
+    if (options.headless && (!options.screenshotPath.empty() || !options.screenshotsAt.empty())) {
+        return "screenshots need a window; leave out --headless";
+    }
+    return "";
+}
+
 }  // namespace
 
 bool CommandLine::HoldsAt(long frame) const {
@@ -58,10 +96,12 @@ bool CommandLine::HoldsAt(long frame) const {
 
 const char* UsageText() {
     return "usage: brimtol [--headless] [--scene NAME] [--level N] [--seed N] [--dt SECONDS]\n"
-           "               [--frames N] [--until-end] [--hold A-B,C-D] [--bot] [--trace FILE]\n"
+           "               [--frames N] [--until-end] [--hold A-B,C-D] [--hold-mode hold|toggle]\n"
+           "               [--bot | --player bot|careful|eager] [--trace FILE]\n"
            "               [--data-dir DIR] [--levels FILE] [--stats]\n"
            "               [--fullscreen] [--width N] [--height N] [--screenshot FILE]\n"
            "               [--tap X,Y@F]... [--screenshot-at F:FILE]...\n"
+           "       brimtol --report levels [--seeds N] [--seed N] [--out DIR] [--levels FILE]\n"
            "       brimtol --help | --version\n";
 }
 
@@ -71,8 +111,10 @@ const char* VersionText() {
 
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string& error) {
     CommandLine options;
+    std::vector<std::string> given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        given.push_back(arg);
         const auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";
@@ -93,7 +135,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
         } else if (arg == "--until-end") {
             options.untilEnd = true;
         } else if (arg == "--bot") {
-            options.bot = true;
+            options.player = CommandLine::Player::Bot;
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
         } else if (arg == "--stats") {
@@ -108,8 +150,38 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
                 return bad(*v);
             }
             (arg == "--width" ? options.width : options.height) = pixels;
+        } else if (arg == "--player" || arg == "--hold-mode" || arg == "--report") {
+            const auto v = value();
+            if (!v) {
+                return std::nullopt;
+            }
+            if (arg == "--player") {
+                const auto player = PlayerNamed(*v);
+                if (!player) {
+                    return bad(*v);
+                }
+                options.player = *player;
+            } else if (arg == "--hold-mode") {
+                options.holdMode = engine::HoldControl::ModeNamed(*v);
+                if (!options.holdMode) {
+                    return bad(*v);
+                }
+            } else if (*v == "levels") {
+                options.report = true;
+            } else {
+                return bad(*v);
+            }
+        } else if (arg == "--seeds") {
+            const auto v = value();
+            if (!v) {
+                return std::nullopt;
+            }
+            // Runs of one level take consecutive seeds, a thousand apart from the next level's.
+            if (!ParseNumber(*v, options.seeds) || options.seeds < 1 || options.seeds > 1000) {
+                return bad(*v);
+            }
         } else if (arg == "--scene" || arg == "--trace" || arg == "--data-dir" ||
-                   arg == "--levels" || arg == "--screenshot") {
+                   arg == "--levels" || arg == "--screenshot" || arg == "--out") {
             const auto v = value();
             if (!v || v->empty()) {
                 return v ? bad("") : std::nullopt;
@@ -122,6 +194,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
                 options.dataDir = *v;
             } else if (arg == "--screenshot") {
                 options.screenshotPath = *v;
+            } else if (arg == "--out") {
+                options.outDir = *v;
             } else {
                 options.levelsPath = *v;
             }
@@ -201,8 +275,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
     if (options.help || options.version) {
         return options;
     }
-    if (options.headless && (!options.screenshotPath.empty() || !options.screenshotsAt.empty())) {
-        error = "screenshots need a window; leave out --headless";
+    error = Conflict(options, given);
+    if (!error.empty()) {
         return std::nullopt;
     }
     return options;

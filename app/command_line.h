@@ -6,10 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/input/hold_control.h"
+
 namespace brimtol {
 
 // The options of the `brimtol` program.
 struct CommandLine {
+    // Who plays in place of the pointer: nobody, the bot, or a scripted careful or eager
+    // player.
+    enum class Player { None, Bot, Careful, Eager };
+
     // --help (-h) or --version: print that and run nothing.
     bool help = false;
     bool version = false;
@@ -24,7 +30,9 @@ struct CommandLine {
     std::optional<long> frames;
     bool untilEnd = false;
     std::vector<std::pair<long, long>> holdRanges;
-    bool bot = false;
+    Player player = Player::None;
+    // --hold-mode: how the pointer drives the ball; unset leaves it to the settings.
+    std::optional<engine::HoldMode> holdMode;
     std::string tracePath;
     std::optional<std::string> dataDir;
     std::string levelsPath;
@@ -38,6 +46,11 @@ struct CommandLine {
     int height = 0;
     std::string screenshotPath;
     bool stats = false;
+    // --report levels: the level report instead of a game, over `seeds` runs per player and
+    // level, written to `outDir`.
+    bool report = false;
+    int seeds = 20;
+    std::string outDir = "levels-report";
 
     bool HoldsAt(long frame) const;
 };

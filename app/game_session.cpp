@@ -13,6 +13,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
+#include "engine/input/hold_control.h"
 #include "engine/input/input.h"
 #include "engine/platform/net/curl_http_client.h"
 #include "engine/platform/sqlite_preferences.h"
@@ -69,6 +70,26 @@ std::filesystem::path UsableDataDir(const CommandLine& options) {
     return dir;
 }
 
+std::optional<ScriptedPlayer> ChooseScripted(const CommandLine& options, std::uint64_t seed) {
+    switch (options.player) {
+        case CommandLine::Player::Careful:
+            return ScriptedPlayer(ScriptedPlayer::Style::Careful, seed);
+        case CommandLine::Player::Eager:
+            return ScriptedPlayer(ScriptedPlayer::Style::Eager, seed);
+        default:
+            return std::nullopt;
+    }
+}
+
+// The command line wins over the settings; a built-in player holds like a finger.
+engine::HoldMode ChooseHoldMode(const CommandLine& options, const DeploymentSettings& settings) {
+    if (options.player != CommandLine::Player::None) {
+        return engine::HoldMode::Hold;
+    }
+    return options.holdMode.value_or(
+        engine::HoldControl::ModeNamed(settings.holdMode).value_or(engine::HoldMode::Hold));
+}
+
 bool IsEndState(IngameState state) {
     return state == IngameState::Ingame_CompletedLevel || state == IngameState::Ingame_GameOver;
 }
@@ -79,6 +100,7 @@ GameSession::GameSession(const CommandLine& options)
     : options_(options),
       seed_(ChooseSeed(options)),
       setup_(LoadSetup(options)),
+      scripted_(ChooseScripted(options, seed_)),
       taps_(ScriptedTaps(options)) {
     if (!options.tracePath.empty()) {
         trace_.open(options.tracePath);
@@ -97,6 +119,7 @@ GameSession::GameSession(const CommandLine& options)
     context_.SetHttp(std::make_unique<engine::CurlHttpClient>());
     engine::Random::InitState(seed_);
     engine::UrlOpener::SetCommand(setup_->settings.urlOpenerCommand);
+    engine::HoldControl::SetMode(ChooseHoldMode(options, setup_->settings));
 }
 
 GameSession::~GameSession() = default;
@@ -107,13 +130,13 @@ void GameSession::Begin() {
 
 void GameSession::BeforeFrame(double dt) {
     const std::int64_t next = runtime().FrameCount() + 1;
-    if (options_.bot) {
-        // The bot's taps press on the screens; in play it holds and releases.
+    if (options_.player != CommandLine::Player::None) {
+        // Every player taps through the screens as the bot does; in play it holds and releases.
         if (const std::optional<glm::vec2> tap = bot_.WantsTap()) {
             taps_.Add({*tap, next});
         }
         if (!taps_.Due(next)) {
-            engine::Input::SetHeld(bot_.WantsHold(static_cast<float>(dt)));
+            engine::Input::SetHeld(PlayerWantsHold(static_cast<float>(dt)));
         }
     } else if (!options_.holdRanges.empty() || (!windowed_ && options_.taps.empty())) {
         engine::Input::SetHeld(options_.HoldsAt(static_cast<long>(next)));
@@ -121,14 +144,29 @@ void GameSession::BeforeFrame(double dt) {
     taps_.BeforeFrame(next);
 }
 
+bool GameSession::PlayerWantsHold(float dt) {
+    if (!scripted_) {
+        return bot_.WantsHold(dt);
+    }
+    // The pattern moves on only while the ball is in play; the screens between take none of it.
+    const PlayerController* ball = PlayerController::Instance();
+    return ball != nullptr && ball->PlayerState() == PlayerState::Player_Living &&
+           scripted_->WantsHold(dt);
+}
+
 bool GameSession::AfterFrame() {
     if (trace_.is_open()) {
         WriteTraceLine();
     }
     IngameManager* manager = IngameManager::Instance();
-    if (manager != nullptr && manager->IngameState() == IngameState::Ingame_Playing) {
+    const bool playing =
+        manager != nullptr && manager->IngameState() == IngameState::Ingame_Playing;
+    if (playing) {
         attempt_ = manager;
+    } else {
+        engine::HoldControl::Release();
     }
+    meter_.AfterFrame(manager, runtime().DeltaTime());
     return Running();
 }
 
@@ -194,6 +232,9 @@ nlohmann::ordered_json GameSession::Summary() const {
     summary["totalRings"] = manager != nullptr ? manager->TotalStack() : 0;
     summary["savedLevel"] = context_.preferences().GetInt(PreferenceKey::SAVED_LEVEL_PPK, 0);
     summary["seed"] = seed_;
+    summary["seconds"] = meter_.Seconds();
+    summary["deadlyShare"] = meter_.DeadlyShare();
+    summary["turnSpeed"] = meter_.TurnSpeed();
     return summary;
 }
 

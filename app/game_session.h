@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/attempt_meter.h"
 #include "app/command_line.h"
 #include "content/bot_player.h"
 #include "content/game_setup.h"
@@ -17,6 +18,7 @@
 #include "engine/core/object_ref.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/platform.h"
+#include "tools/scripted_player.h"
 
 namespace brimtol {
 
@@ -27,6 +29,11 @@ class IngameManager;
 // scripted or bot pointer (as the frame's platform input); after it, it writes the trace and
 // checks the end conditions. The headless and the windowed games differ only in the platform
 // the frames run on.
+//
+// In toggle mode a tap starts the ball's drive and the next stops it (the frame's hold control,
+// after the UI pointer); the session lets go of the drive whenever no attempt is in play (an
+// attempt ended, another scene), so taps on the screens never leave one waiting. Built-in
+// players always hold.
 class GameSession {
   public:
     // Throws LevelTableError for a bad level table, SettingsError for bad deployment
@@ -58,7 +65,8 @@ class GameSession {
     // The attempt in play has ended (completed or failed); a new attempt's scene
     // starts a new one.
     bool Ended() const;
-    // One JSON object: level, result, frames, rings, saved level, seed.
+    // One JSON object: level, result, frames, rings, saved level, seed, and of the attempt
+    // its seconds played, deadly share and measured turn speed.
     nlohmann::ordered_json Summary() const;
 
   private:
@@ -71,6 +79,7 @@ class GameSession {
     void BeforeFrame(double dt);
     void WriteTraceLine();
     long FrameCap() const;
+    bool PlayerWantsHold(float dt);
 
     const CommandLine& options_;
     std::uint64_t seed_;
@@ -80,6 +89,8 @@ class GameSession {
     engine::GameContext context_;
     ScriptedInput input_{*this};
     BotPlayer bot_;
+    std::optional<ScriptedPlayer> scripted_;
+    AttemptMeter meter_;
     TapScript taps_;
     std::ofstream trace_;
     bool windowed_ = false;

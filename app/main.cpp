@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/headless_game.h"
 #include "app/windowed_game.h"
+#include "tools/level_report.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -18,8 +19,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Bad input (a level table, settings, a scene, a path) ends here as one line naming
-    // the file and the key; the errors' messages never quote a value.
+    // the file and the key; the errors' messages never quote a value. So does a report that
+    // cannot be made.
     try {
+        if (options->report) {
+            brimtol::LevelReport({.seeds = options->seeds,
+                                  .seed = options->seed.value_or(1),
+                                  .outDir = options->outDir,
+                                  .levelsPath = options->levelsPath,
+                                  .version = BRIMTOL_VERSION})
+                .Run();
+            return 0;
+        }
         if (options->headless) {
             return brimtol::HeadlessGame(*options).Run();
         }

@@ -10,6 +10,7 @@
 #include "content/scenes/pause_card_layout.h"
 #include "engine/audio/audio_output.h"
 #include "engine/diagnostics/heap_allocation_count.h"
+#include "engine/input/hold_control.h"
 #include "engine/platform/desktop/desktop_loop.h"
 #include "engine/platform/desktop/desktop_window.h"
 #include "engine/platform/pause_controller.h"
@@ -63,9 +64,11 @@ int WindowedGame::Run() {
     engine::PauseController pause;
     engine::GameObject* pauseCard = nullptr;
     pause.onPause = [&pauseCard] { pauseCard = BuildPauseCard(); };
+    // A toggled drive does not go on by itself after a pause, as a held one does not.
     pause.onResume = [&pauseCard] {
         engine::GameObject::Destroy(pauseCard);
         pauseCard = nullptr;
+        engine::HoldControl::Release();
     };
     window->onPauseKey = [&pause] { pause.OnPauseKey(); };
     loop.pause = &pause;

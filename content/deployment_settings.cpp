@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "content/embedded_settings.h"
+#include "engine/input/hold_control.h"
 #include "engine/platform/user_directories.h"
 
 namespace brimtol {
@@ -92,6 +93,10 @@ const char* AppId(std::string_view value) {
     return Consists(value, 16, IsDigit) ? nullptr : "must be 16 decimal digits";
 }
 
+const char* HoldModeName(std::string_view value) {
+    return engine::HoldControl::ModeNamed(value) ? nullptr : "must be \"hold\" or \"toggle\"";
+}
+
 struct Setting {
     std::string_view key;
     std::string_view variable;
@@ -121,6 +126,7 @@ const Setting kSettings[] = {
     {"caption", "BRIMTOL_CAPTION", &Settings::caption},
     {"description", "BRIMTOL_DESCRIPTION", &Settings::description},
     {"urlOpenerCommand", "BRIMTOL_URL_OPENER", &Settings::urlOpenerCommand, ProgramName},
+    {"holdMode", "BRIMTOL_HOLD_MODE", &Settings::holdMode, HoldModeName},
 };
 
 const Setting* Find(std::string_view key) {

@@ -32,6 +32,7 @@
 //      caption                  BRIMTOL_CAPTION
 //      description              BRIMTOL_DESCRIPTION
 //      urlOpenerCommand         BRIMTOL_URL_OPENER
+//      holdMode                 BRIMTOL_HOLD_MODE
 //
 // A file is a JSON object of these keys; an unknown or repeated key, a value of the wrong type or
 // form, or text that is not JSON is refused. The access codes are secrets: they are never
@@ -75,6 +76,9 @@ struct DeploymentSettings {
     std::string description;
     // The program that opens links in the browser.
     std::string urlOpenerCommand;
+    // How the player drives the ball: "hold" (while the screen is held) or "toggle" (one tap
+    // starts the drive, the next stops it), for players who cannot hold.
+    std::string holdMode;
 
     // The shipped settings, then the user's file, then the process environment. Throws
     // SettingsError for any layer that cannot be used.

@@ -6,7 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/time.h"
-#include "engine/input/input.h"
+#include "engine/input/hold_control.h"
 #include "engine/render/trail_renderer.h"
 #include "gameplay/effect_manager.h"
 #include "gameplay/ingame_manager.h"
@@ -207,11 +207,12 @@ void PlayerController::Update() {
     ReportMeter();
 }
 
+// The pointer through the hold control, which may turn taps into a toggled hold.
 void PlayerController::ReadInput() {
-    if (engine::Input::GetMouseButtonDown(0) || engine::Input::GetMouseButton(0)) {
+    if (engine::HoldControl::GetDown() || engine::HoldControl::GetHeld()) {
         isTouchingScreen = true;
     }
-    if (engine::Input::GetMouseButtonUp(0) && isTouchingScreen) {
+    if (engine::HoldControl::GetUp() && isTouchingScreen) {
         isTouchingScreen = false;
     }
 }

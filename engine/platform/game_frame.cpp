@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_output.h"
 #include "engine/core/runtime.h"
+#include "engine/input/hold_control.h"
 #include "engine/input/input.h"
 #include "engine/input/keyboard.h"
 #include "engine/platform/http_client.h"
@@ -19,7 +20,9 @@ void RunFrame(GameContext& context, const Platform& platform) {
     runtime.BeginFrame(dt);
     Input::BeginFrame();
 
+    // The UI takes the pointer first: a press that a button took does not toggle the ball's hold.
     context.events().ProcessPointer();
+    HoldControl::BeginFrame(context.events().currentSelected() == nullptr);
     context.http().Poll();
     runtime.Frame();
 

@@ -1,66 +1,21 @@
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/content/cli_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the program with `arguments` after the `environment` assignments (VAR=value ...).
-RunResult RunBrimtol(const std::string& arguments, const std::string& environment = "") {
-    const fs::path errFile =
-        fs::temp_directory_path() / ("brimtol-cli-stderr-" + std::to_string(::getpid()));
-    const std::string command = "env " + environment + " " + std::string(BRIMTOL_BINARY) + " " +
-                                arguments + " 2>" + errFile.string();
-    RunResult run;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
-        run.out += buffer.data();
-    }
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.err = ReadAll(errFile);
-    fs::remove(errFile);
-    return run;
-}
-
-std::string FirstLine(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
-
-class HeadlessCliTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("brimtol-cli-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
-};
+using cli::FirstLine;
+using cli::ReadAll;
+using cli::RunBrimtol;
+using cli::RunResult;
+using HeadlessCliTest = cli::CliTest;
 
 TEST_F(HeadlessCliTest, BotCompletesLevelOneThenTheNextRunPlaysLevelTwo) {
     const std::string common = "--headless --bot --until-end --seed 3 --data-dir " + dir.string();
@@ -136,6 +91,14 @@ TEST_F(HeadlessCliTest, BadInputExitsWithStatusTwoAndTouchesNoSavedData) {
         {"--headless --scene Nowhere" + dataDir, "", "", "--scene: no scene named \"Nowhere\"", ""},
         {"--headless --frames 2 --data-dir " + notAFolder.string(), "", "",
          "data folder " + notAFolder.string() + ": cannot be made", ""},
+        {"--headless --hold-mode sometimes" + dataDir, "", "", "bad value for --hold-mode", ""},
+        {"--headless --player clumsy" + dataDir, "", "", "bad value for --player", ""},
+        {"--headless --hold-mode toggle --player eager" + dataDir, "", "",
+         "--hold-mode toggle: the built-in players hold", ""},
+        {"--headless --frames 2" + dataDir, R"({"holdMode": "sometimes"})", "",
+         userFile + ": holdMode: must be \"hold\" or \"toggle\"", "sometimes"},
+        {"--headless --frames 2" + dataDir, "", "BRIMTOL_HOLD_MODE=always",
+         "environment variable BRIMTOL_HOLD_MODE: must be \"hold\" or \"toggle\"", "always"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments + " " + c.settings + " " + c.environment);
@@ -156,6 +119,81 @@ TEST_F(HeadlessCliTest, BadInputExitsWithStatusTwoAndTouchesNoSavedData) {
     }
     EXPECT_FALSE(fs::exists(data));
     EXPECT_EQ(ReadAll(notAFolder), "not a folder");
+}
+
+// In toggle mode a press starts the drive and the next press stops it; releases do nothing. The
+// ball then plays exactly as if the pointer had been held from the one press to the other.
+TEST_F(HeadlessCliTest, TogglePressesDriveAsAHoldFromOnePressToTheNext) {
+    const std::string common = "--headless --scene Ingame --level 1 --seed 1 --frames 150";
+    const std::string settingsHome = "XDG_CONFIG_HOME=" + (dir / "config").string();
+    fs::create_directories(dir / "config" / "brimtol");
+    std::ofstream(dir / "config" / "brimtol" / "settings.json") << R"({"holdMode": "toggle"})";
+    const auto trace = [&](const std::string& arguments, bool toggleSettings) {
+        const fs::path file = dir / "trace.jsonl";
+        const RunResult run = RunBrimtol(common + " " + arguments + " --data-dir " +
+                                             (dir / "data").string() + " --trace " + file.string(),
+                                         toggleSettings ? settingsHome : "XDG_CONFIG_HOME=/none");
+        EXPECT_EQ(run.status, 0) << arguments << run.err;
+        return ReadAll(file);
+    };
+    const struct {
+        std::string arguments;
+        bool toggleSettings;
+        // The same play in hold mode.
+        std::string held;
+    } cases[] = {
+        {"--hold-mode toggle --hold 30-30,60-60", false, "--hold 30-59"},
+        {"--hold-mode toggle --hold 30-45", false, "--hold 30-150"},
+        {"--hold 30-30,60-60", true, "--hold 30-59"},
+        // The command line wins over the settings.
+        {"--hold-mode hold --hold 30-45", true, "--hold 30-45"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(trace(c.arguments, c.toggleSettings), trace(c.held, false));
+    }
+    EXPECT_NE(trace("--hold-mode toggle --hold 30-30,60-60", false),
+              trace("--hold 30-30,60-60", false));
+}
+
+// The taps that start a level on the home view and go on from the end view are the screens'
+// own: in toggle mode neither leaves the ball driving when the next attempt starts. Here a tap in
+// play drives the ball through every ring and another stops the drive just before it reaches
+// the bottom, so the level ends with the drive stopped and the end view's tap would start one.
+TEST_F(HeadlessCliTest, ToggleLeavesTheTapsOnTheScreensToTheScreens) {
+    const fs::path file = dir / "trace.jsonl";
+    // Home shows from frame 122, the level from 258; the last ring breaks at 452, the end view
+    // shows from 485.
+    const RunResult run = RunBrimtol(
+        "--headless --seed 1 --frames 900 --hold-mode toggle --tap 0,-390@200 "
+        "--tap 0,-390@400 --tap 0,-390@453 --tap 0,260@520 --data-dir " +
+        (dir / "data").string() + " --trace " + file.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::ifstream in(file);
+    std::string line;
+    int attempt = 0;
+    std::string lastState;
+    std::vector<int> undrivenFrames(3, 0);
+    bool completed = false;
+    while (std::getline(in, line)) {
+        const auto frame = nlohmann::json::parse(line);
+        const std::string state = frame["gameState"];
+        if (state == "Ingame_Playing" && lastState != "Ingame_Playing") {
+            ++attempt;
+        }
+        lastState = state;
+        completed = completed || state == "Ingame_CompletedLevel";
+        // A ball that is not driving never breaks a ring nor falls faster than 40.
+        const bool undriven = frame["ringsBroken"] == 0 && frame["velocity"] >= -40.0;
+        if (state == "Ingame_Playing" && (attempt == 2 || frame["frame"] < 400)) {
+            EXPECT_TRUE(undriven) << line;
+            undrivenFrames[attempt] += undriven ? 1 : 0;
+        }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(attempt, 2);
+    EXPECT_GT(undrivenFrames[1], 100);
+    EXPECT_GT(undrivenFrames[2], 300);
 }
 
 TEST_F(HeadlessCliTest, HelpAndVersionPrintOnStdoutAndRunNothing) {

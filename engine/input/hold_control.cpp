@@ -1,0 +1,71 @@
+#include "engine/input/hold_control.h"
+
+#include "engine/core/game_context.h"
+#include "engine/input/input.h"
+
+namespace engine {
+
+namespace {
+
+struct ToggleState {
+    HoldMode mode = HoldMode::Hold;
+    // Where the presses have put it.
+    bool toggled = false;
+    // What this frame reads.
+    bool down = false;
+    bool held = false;
+    bool up = false;
+};
+
+ToggleState& State() {
+    return GameContext::Current().State<ToggleState>();
+}
+
+}  // namespace
+
+std::optional<HoldMode> HoldControl::ModeNamed(std::string_view name) {
+    if (name == "hold") {
+        return HoldMode::Hold;
+    }
+    if (name == "toggle") {
+        return HoldMode::Toggle;
+    }
+    return std::nullopt;
+}
+
+void HoldControl::SetMode(HoldMode mode) {
+    State() = ToggleState{};
+    State().mode = mode;
+}
+
+bool HoldControl::GetDown() {
+    return State().mode == HoldMode::Hold ? Input::GetMouseButtonDown(0) : State().down;
+}
+
+bool HoldControl::GetHeld() {
+    return State().mode == HoldMode::Hold ? Input::GetMouseButton(0) : State().held;
+}
+
+bool HoldControl::GetUp() {
+    return State().mode == HoldMode::Hold ? Input::GetMouseButtonUp(0) : State().up;
+}
+
+void HoldControl::BeginFrame(bool pressCounts) {
+    ToggleState& s = State();
+    if (s.mode != HoldMode::Toggle) {
+        return;
+    }
+    if (pressCounts && Input::GetMouseButtonDown(0)) {
+        s.toggled = !s.toggled;
+    }
+    const bool before = s.held;
+    s.held = s.toggled;
+    s.down = s.held && !before;
+    s.up = before && !s.held;
+}
+
+void HoldControl::Release() {
+    State().toggled = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,191 @@
+#include "tools/level_report.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "content/level_table.h"
+#include "tools/child_process.h"
+#include "tools/progress_counter.h"
+#include "tools/report_error.h"
+#include "tools/report_page.h"
+#include "tools/report_table.h"
+
+namespace brimtol {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The output folder, made when missing and refused before any run when it cannot take the page.
+void PrepareOutDir(const fs::path& dir) {
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error || !fs::is_directory(dir)) {
+        throw ReportError("--out " + dir.string() + ": cannot be made");
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        throw ReportError("--out " + dir.string() + ": cannot be written");
+    }
+}
+
+// A folder of data folders, one per worker, removed with everything in it at the end.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        std::string pattern = (fs::temp_directory_path() / "brimtol-report-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw ReportError("cannot make a folder in " + fs::temp_directory_path().string());
+        }
+        path = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    fs::path path;
+};
+
+std::string FirstLine(const std::string& text) {
+    const std::size_t end = text.find('\n');
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+unsigned WorkerCount(std::size_t jobs) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>(cores, jobs));
+}
+
+}  // namespace
+
+std::uint64_t LevelReport::SeedOf(int level, int run) const {
+    return options.seed + 1000u * static_cast<std::uint64_t>(level) + static_cast<unsigned>(run);
+}
+
+std::vector<std::string> LevelReport::RunArguments(int level, const Job& job,
+                                                   const fs::path& dataDir) const {
+    std::vector<std::string> arguments = {"--headless",
+                                          "--scene",
+                                          "Ingame",
+                                          "--level",
+                                          std::to_string(level),
+                                          "--seed",
+                                          std::to_string(SeedOf(level, job.run)),
+                                          "--player",
+                                          kReportPlayers[job.player],
+                                          "--until-end",
+                                          "--data-dir",
+                                          dataDir.string()};
+    if (!options.levelsPath.empty()) {
+        arguments.insert(arguments.end(), {"--levels", options.levelsPath});
+    }
+    return arguments;
+}
+
+std::vector<RunResult> LevelReport::PlayAll(const std::vector<LevelSample>& samples,
+                                            const std::vector<Job>& jobs) const {
+    std::vector<RunResult> results(jobs.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex failureMutex;
+    std::optional<std::string> failure;
+    ProgressCounter progress(stderr, "levels report", static_cast<int>(jobs.size()));
+    const ScratchDir scratch;
+
+    const auto work = [&](unsigned worker) {
+        // Each worker's games keep their saved data apart from the others'.
+        const fs::path dataDir = scratch.path / std::to_string(worker);
+        for (std::size_t j = next++; j < jobs.size() && !stop; j = next++) {
+            const Job& job = jobs[j];
+            const int level = samples[job.sample].level;
+            const ChildProcess::Result ran =
+                ChildProcess::RunSelf(RunArguments(level, job, dataDir));
+            const std::optional<RunResult> result =
+                ran.status == 0 ? RunResult::FromOutput(ran.output) : std::nullopt;
+            if (!result) {
+                const std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure) {
+                    failure =
+                        "level " + std::to_string(level) + ", player " +
+                        kReportPlayers[job.player] + ", seed " +
+                        std::to_string(SeedOf(level, job.run)) + ": the run " +
+                        (ran.status == 0 ? "gave no summary"
+                                         : "ended with status " + std::to_string(ran.status)) +
+                        (ran.output.empty() ? "" : ": " + FirstLine(ran.output));
+                }
+                stop = true;
+                return;
+            }
+            results[j] = *result;
+            progress.Step();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < WorkerCount(jobs.size()); ++w) {
+        workers.emplace_back(work, w);
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    progress.Finish();
+    if (failure) {
+        throw ReportError(*failure);
+    }
+    return results;
+}
+
+void LevelReport::Run() {
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<LevelConfig> table = options.levelsPath.empty()
+                                               ? LevelTable::LoadEmbedded()
+                                               : LevelTable::LoadFile(options.levelsPath);
+    PrepareOutDir(options.outDir);
+    const std::vector<LevelSample> samples = SampleLevels(table);
+    std::vector<Job> jobs;
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+        for (std::size_t p = 0; p < kReportPlayers.size(); ++p) {
+            for (int run = 0; run < options.seeds; ++run) {
+                jobs.push_back({s, p, run});
+            }
+        }
+    }
+    const std::vector<RunResult> results = PlayAll(samples, jobs);
+
+    std::vector<std::array<std::vector<RunResult>, kReportPlayers.size()>> runs(samples.size());
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        runs[jobs[j].sample][jobs[j].player].push_back(results[j]);
+    }
+    std::vector<LevelFigures> levels;
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+        levels.push_back(LevelFigures::Of(samples[s], table[samples[s].entry], runs[s]));
+    }
+
+    const ReportHeading heading{
+        options.levelsPath.empty() ? "the built-in table" : options.levelsPath, options.seeds,
+        options.seed, options.version};
+    const fs::path page = options.outDir / "index.html";
+    std::ofstream out(page, std::ios::binary);
+    out << LevelReportPage(heading, levels);
+    out.close();
+    if (!out) {
+        throw ReportError(page.string() + ": cannot be written");
+    }
+    std::fputs(LevelReportTable(levels).c_str(), stdout);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "levels report: %zu runs in %.1f s on %u workers; the page is %s\n",
+                 jobs.size(), seconds, WorkerCount(jobs.size()), page.string().c_str());
+}
+
+}  // namespace brimtol
