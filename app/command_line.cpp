@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "content/tap_script.h"
+#include "tools/tap_script.h"
 
 namespace brimtol {
 

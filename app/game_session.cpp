@@ -9,7 +9,6 @@
 #include "app/start_error.h"
 #include "content/game_scenes.h"
 #include "content/level_table.h"
-#include "content/view_name.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
@@ -24,6 +23,7 @@
 #include "gameplay/ingame_manager.h"
 #include "gameplay/player_controller.h"
 #include "records/preference_key.h"
+#include "tools/view_name.h"
 
 namespace brimtol {
 

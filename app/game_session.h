@@ -10,15 +10,15 @@
 
 #include "app/attempt_meter.h"
 #include "app/command_line.h"
-#include "content/bot_player.h"
 #include "content/game_setup.h"
-#include "content/local_leaderboard.h"
-#include "content/tap_script.h"
 #include "engine/core/game_context.h"
 #include "engine/core/object_ref.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/platform.h"
+#include "local_service/local_leaderboard.h"
+#include "tools/bot_player.h"
 #include "tools/scripted_player.h"
+#include "tools/tap_script.h"
 
 namespace brimtol {
 

@@ -5,13 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "content/bot_player.h"
 #include "content/level_table.h"
 #include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/input/input.h"
 #include "engine/platform/headless_app.h"
 #include "gameplay/ingame_manager.h"
 #include "tests/support/test_game.h"
+#include "tools/bot_player.h"
 
 namespace {
 

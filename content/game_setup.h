@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "content/deployment_settings.h"
 #include "records/level_config.h"
+#include "settings/deployment_settings.h"
 
 namespace brimtol {
 

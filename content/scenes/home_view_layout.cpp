@@ -10,8 +10,6 @@ namespace brimtol {
 
 namespace {
 
-using engine::Icon;
-
 constexpr glm::vec2 kButtonBox{150.0f, 150.0f};
 constexpr float kBottomRowY = 40.0f;
 constexpr glm::vec2 kBottomLeft{0.0f, 0.0f};

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "content/art/splash_sprite.h"
 #include "content/scenes/services_setup.h"
 #include "content/scenes/view_manager_setup.h"
 #include "engine/core/game_object.h"
@@ -222,7 +223,7 @@ void BuildEffectManager() {
         ring->AddComponent<FadingStackController>();
         return ring;
     };
-    auto splash = engine::BuildSplashSprite(64);
+    auto splash = BuildSplashSprite(64);
     effects->splashesTexturePrefab = [splash] {
         GameObject* decal = GameObject::Create("Splash");
         auto* sprite = decal->AddComponent<engine::SpriteRenderer>();

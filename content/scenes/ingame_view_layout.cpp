@@ -9,8 +9,6 @@ namespace brimtol {
 
 namespace {
 
-using engine::Icon;
-
 constexpr glm::vec2 kTop{0.5f, 1.0f};
 constexpr glm::vec2 kCentre{0.5f, 0.5f};
 constexpr glm::vec2 kLevelDisc{116.0f, 116.0f};

@@ -185,7 +185,7 @@ engine::Image* BuildCard(LeaderboardViewController* screen, engine::Transform* r
         ->SetText("LEADERBOARD");
     MakeIconButton("Close", &card->transform(),
                    UiPlace::At({1.0f, 1.0f}, {-kInset, -kHeaderTop}, glm::vec2(kCloseBox)),
-                   engine::Icon::Close, UiPalette::kAccent, [screen] { screen->CloseBtn(); });
+                   Icon::Close, UiPalette::kAccent, [screen] { screen->CloseBtn(); });
     return card;
 }
 

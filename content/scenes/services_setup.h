@@ -1,7 +1,7 @@
 #pragma once
 
-#include "content/deployment_settings.h"
 #include "engine/core/game_object.h"
+#include "settings/deployment_settings.h"
 
 namespace brimtol {
 

@@ -75,7 +75,7 @@ engine::Image* MakeBar(const std::string& name, engine::Transform* parent, const
 }
 
 engine::RectTransform* MakeIconButton(const std::string& name, engine::Transform* parent,
-                                      const UiPlace& place, engine::Icon icon, engine::Color face,
+                                      const UiPlace& place, Icon icon, engine::Color face,
                                       std::function<void()> onClick) {
     engine::RectTransform* box = MakeRect(name, parent, place);
     // The disc leaves a margin inside the box, so a box parked just past an edge hides it all.
@@ -87,7 +87,7 @@ engine::RectTransform* MakeIconButton(const std::string& name, engine::Transform
     engine::Image* symbol =
         MakeImage("Icon", &background->transform(),
                   UiPlace::At(glm::vec2(0.5f), {}, glm::vec2(0.6f * disc)), UiPalette::kPaper);
-    symbol->sprite = engine::MakeIcon(icon, kIconPixels);
+    symbol->sprite = MakeIcon(icon, kIconPixels);
     AddButton(background, std::move(onClick));
     return box;
 }

@@ -6,10 +6,10 @@
 
 #include <glm/glm.hpp>
 
+#include "content/art/icons.h"
 #include "engine/core/color.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/button.h"
-#include "engine/ui/icons.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -62,7 +62,7 @@ engine::Image* MakeBar(const std::string& name, engine::Transform* parent, const
 // A round button: a box holding a disc of `face` colour with the icon in white on it; returns
 // the box.
 engine::RectTransform* MakeIconButton(const std::string& name, engine::Transform* parent,
-                                      const UiPlace& place, engine::Icon icon, engine::Color face,
+                                      const UiPlace& place, Icon icon, engine::Color face,
                                       std::function<void()> onClick);
 // A rounded button with a caption.
 engine::Button* MakeTextButton(const std::string& name, engine::Transform* parent,

@@ -8,6 +8,8 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/render/sprite_builder.h"
+
 namespace engine {
 
 namespace {
@@ -118,50 +120,6 @@ std::shared_ptr<Mesh> Finish(std::shared_ptr<Mesh> mesh) {
     return mesh;
 }
 
-// ---- Sprites --------------------------------------------------------------------
-
-// A fixed little generator, so the pictures never depend on (or disturb) the game's
-// random sequence.
-class Scatter {
-  public:
-    float Next() {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<float>(state_ >> 40) / static_cast<float>(1ULL << 24);
-    }
-
-  private:
-    std::uint64_t state_ = 0x5eed5eedULL;
-};
-
-float SmoothStep(float edge0, float edge1, float x) {
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-// A white sprite whose alpha at each pixel centre is `alpha(p)`, p in -1..1 both ways.
-template <class AlphaAt>
-std::shared_ptr<Sprite> WhiteSprite(const char* name, int size, AlphaAt alphaAt) {
-    auto sprite = std::make_shared<Sprite>();
-    sprite->name = name;
-    sprite->width = std::max(1, size);
-    sprite->height = sprite->width;
-    sprite->rgba.resize(static_cast<std::size_t>(sprite->width * sprite->height) * 4);
-    const float scale = 2.0f / static_cast<float>(sprite->width);
-    std::size_t i = 0;
-    for (int y = 0; y < sprite->height; ++y) {
-        for (int x = 0; x < sprite->width; ++x) {
-            const glm::vec2 p((static_cast<float>(x) + 0.5f) * scale - 1.0f,
-                              (static_cast<float>(y) + 0.5f) * scale - 1.0f);
-            const float alpha = std::clamp(alphaAt(p, scale), 0.0f, 1.0f);
-            sprite->rgba[i++] = 255;
-            sprite->rgba[i++] = 255;
-            sprite->rgba[i++] = 255;
-            sprite->rgba[i++] = static_cast<std::uint8_t>(std::lround(alpha * 255.0f));
-        }
-    }
-    return sprite;
-}
-
 }  // namespace
 
 std::shared_ptr<Mesh> BuildRingSliceMesh(int slices, float innerRadius, float outerRadius,
@@ -239,48 +197,8 @@ std::shared_ptr<Mesh> BuildQuadMesh(glm::vec2 size) {
     return Finish(mesh);
 }
 
-std::shared_ptr<Sprite> BuildSplashSprite(int size) {
-    // The rim wobbles with a few harmonics; droplets lie scattered just outside it.
-    struct Harmonic {
-        float frequency;
-        float amplitude;
-        float phase;
-    };
-    struct Droplet {
-        glm::vec2 centre;
-        float radius;
-    };
-    Scatter scatter;
-    std::vector<Harmonic> harmonics;
-    for (const float frequency : {3.0f, 5.0f, 8.0f, 13.0f, 21.0f}) {
-        harmonics.push_back({frequency, 0.3f * (0.4f + scatter.Next()) / (frequency + 2.0f),
-                             scatter.Next() * glm::two_pi<float>()});
-    }
-    std::vector<Droplet> droplets;
-    for (int i = 0; i < 9; ++i) {
-        const float angle = scatter.Next() * glm::two_pi<float>();
-        const float distance = 0.68f + 0.22f * scatter.Next();
-        droplets.push_back({glm::vec2(std::cos(angle), std::sin(angle)) * distance,
-                            0.03f + 0.05f * scatter.Next()});
-    }
-    return WhiteSprite("Splash", size, [&](glm::vec2 p, float pixel) {
-        const float angle = std::atan2(p.y, p.x);
-        float rim = 0.55f;
-        for (const Harmonic& h : harmonics) {
-            rim += h.amplitude * std::sin(h.frequency * angle + h.phase);
-        }
-        const float soft = std::max(pixel, 0.02f);
-        float alpha = 1.0f - SmoothStep(rim - soft, rim + soft, glm::length(p));
-        for (const Droplet& d : droplets) {
-            const float r = glm::length(p - d.centre);
-            alpha = std::max(alpha, 1.0f - SmoothStep(d.radius - soft, d.radius + soft, r));
-        }
-        return alpha;
-    });
-}
-
 std::shared_ptr<Sprite> BuildSoftDotSprite(int size) {
-    return WhiteSprite("SoftDot", size, [](glm::vec2 p, float) {
+    return BuildWhiteSprite("SoftDot", size, [](glm::vec2 p, float) {
         const float falloff = std::max(0.0f, 1.0f - glm::dot(p, p));
         return falloff * falloff;
     });

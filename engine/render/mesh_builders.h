@@ -33,7 +33,6 @@ std::shared_ptr<Mesh> BuildQuadMesh(glm::vec2 size);
 
 // A soft round splat with ragged edges and a few droplets: `size` x `size` white
 // pixels whose alpha gives the shape. The same every time.
-std::shared_ptr<Sprite> BuildSplashSprite(int size);
 // A round particle, opaque in the middle and fading to nothing at the rim.
 std::shared_ptr<Sprite> BuildSoftDotSprite(int size);
 

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "content/bot_player.h"
 #include "content/game_setup.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
@@ -29,6 +28,7 @@
 #include "screens/playing_view_controller.h"
 #include "screens/view_manager.h"
 #include "tests/support/test_game.h"
+#include "tools/bot_player.h"
 
 // A headless run of the game scene for the gameplay tests: the real "Ingame" setup of a
 // TestGame (a preferences store in a fresh temporary folder, a seeded generator, a fixed dt).

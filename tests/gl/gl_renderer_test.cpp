@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "content/bot_player.h"
 #include "content/scenes/ingame_scene.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
@@ -26,6 +25,7 @@
 #include "gameplay/stack_part_controller.h"
 #include "tests/gameplay/colour_contrast.h"
 #include "tests/gl/gl_test_support.h"
+#include "tools/bot_player.h"
 
 namespace brimtol::test {
 namespace {

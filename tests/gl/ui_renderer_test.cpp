@@ -4,6 +4,7 @@
 
 #include <GLES3/gl3.h>
 
+#include "content/art/icons.h"
 #include "engine/core/game_object.h"
 #include "engine/platform/desktop/desktop_window.h"
 #include "engine/platform/headless_app.h"
@@ -11,7 +12,6 @@
 #include "engine/render/gl/rgba_image.h"
 #include "engine/render/gl/ui_renderer.h"
 #include "engine/ui/canvas.h"
-#include "engine/ui/icons.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -89,7 +89,7 @@ TEST_F(UiRendererTest, DrawsRectanglesTextAndIconsWhereTheLayoutPutsThem) {
     title->fontSize = 200.0f;
     title->SetColor({0, 1, 0, 1});
     Image* icon = Add<Image>({0, -700}, {300, 300});
-    icon->sprite = MakeIcon(Icon::RateStar, 64);
+    icon->sprite = brimtol::MakeIcon(brimtol::Icon::RateStar, 64);
     icon->SetColor({0, 0, 1, 1});
 
     const RgbaImage image = Render();

@@ -1,4 +1,4 @@
-#include "content/deployment_settings.h"
+#include "settings/deployment_settings.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "content/embedded_settings.h"
+#include "settings/embedded_settings.h"
 
 namespace brimtol {
 namespace {

@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "content/bot_player.h"
-#include "content/view_name.h"
 #include "engine/input/input.h"
 #include "engine/ui/text.h"
 #include "gameplay/ingame_manager.h"
@@ -14,6 +12,8 @@
 #include "screens/home_view_controller.h"
 #include "screens/ingame_view_controller.h"
 #include "screens_world.h"
+#include "tools/bot_player.h"
+#include "tools/view_name.h"
 
 namespace brimtol::test {
 namespace {

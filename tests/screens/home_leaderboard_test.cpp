@@ -9,17 +9,17 @@
 #include <thread>
 #include <vector>
 
-#include "content/embedded_settings.h"
-#include "content/local_leaderboard.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/scroll_rect.h"
+#include "local_service/local_leaderboard.h"
 #include "records/preference_key.h"
 #include "screens/home_view_controller.h"
 #include "screens_world.h"
 #include "server/leaderboard_store.h"
 #include "services/leaderboard_item_controller.h"
 #include "services/leaderboard_view_controller.h"
+#include "settings/embedded_settings.h"
 #include "tests/services/layout_probe.h"
 
 namespace brimtol::test {

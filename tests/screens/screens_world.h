@@ -11,15 +11,15 @@
 
 #include <glm/glm.hpp>
 
-#include "content/deployment_settings.h"
 #include "content/level_table.h"
-#include "content/tap_script.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/input.h"
 #include "engine/platform/headless_app.h"
 #include "engine/ui/rect_transform.h"
 #include "screens/view_manager.h"
+#include "settings/deployment_settings.h"
 #include "tests/support/test_game.h"
+#include "tools/tap_script.h"
 
 // A headless run of the game's real scenes for the screens tests: a TestGame with a real HTTP
 // client (every scene registered, a preferences store in a fresh temporary folder, a seeded

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "content/deployment_settings.h"
 #include "content/scenes/leaderboard_view_layout.h"
 #include "content/scenes/services_setup.h"
 #include "content/scenes/ui_factory.h"
@@ -29,6 +28,7 @@
 #include "services/leaderboard_manager.h"
 #include "services/leaderboard_view_controller.h"
 #include "services/services_manager.h"
+#include "settings/deployment_settings.h"
 #include "tests/support/test_game.h"
 
 // The leaderboard screen against the real leaderboard service: the service on 127.0.0.1 with a

@@ -1,4 +1,4 @@
-#include "content/local_leaderboard.h"
+#include "local_service/local_leaderboard.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "content/deployment_settings.h"
 #include "content/game_scenes.h"
 #include "content/game_setup.h"
 #include "engine/core/game_context.h"
@@ -22,6 +21,7 @@
 #include "engine/platform/net/curl_http_client.h"
 #include "engine/platform/sqlite_preferences.h"
 #include "records/level_config.h"
+#include "settings/deployment_settings.h"
 
 // The one way every test program and benchmark builds a game to run: a headless app (its own
 // context, frames at a fixed dt through the frame function), a SQLite preferences store in a

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/diagnostics/heap_allocation_count.h"
+#include "engine/render/mesh_builders.h"
 #include "engine/ui/button.h"
-#include "engine/ui/icons.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
@@ -26,7 +26,7 @@ struct SmallUi {
         bar->type = ImageType::FilledHorizontal;
         bar->SetFillAmount(0.4f);
         icon = scene.Add<Image>("home", {0, 0}, {150, 150}, &panel->transform());
-        icon->sprite = MakeIcon(Icon::Home, 64);
+        icon->sprite = BuildSoftDotSprite(64);
         icon->gameObject().AddComponent<Button>();
         Image* box = scene.Add<Image>("field", {0, -300}, {600, 120}, &panel->transform());
         field = box->gameObject().AddComponent<InputField>();

@@ -1,4 +1,4 @@
-#include "content/deployment_settings.h"
+#include "settings/deployment_settings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,9 +14,9 @@
 #include <utility>
 #include <variant>
 
-#include "content/embedded_settings.h"
 #include "engine/input/hold_control.h"
 #include "engine/platform/user_directories.h"
+#include "settings/embedded_settings.h"
 
 namespace brimtol {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/ui/icons.h"
+#include "content/art/icons.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include <glm/glm.hpp>
 
-namespace engine {
+namespace brimtol {
 
 namespace {
 
@@ -227,8 +227,8 @@ Shape ShapeOf(Icon icon) {
     return kShapes[static_cast<int>(icon)];
 }
 
-std::shared_ptr<const Sprite> Rasterise(Icon icon, int size) {
-    auto sprite = std::make_shared<Sprite>();
+std::shared_ptr<const engine::Sprite> Rasterise(Icon icon, int size) {
+    auto sprite = std::make_shared<engine::Sprite>();
     sprite->name = "icon " + std::to_string(static_cast<int>(icon)) + " " + std::to_string(size);
     sprite->width = size;
     sprite->height = size;
@@ -254,12 +254,12 @@ std::shared_ptr<const Sprite> Rasterise(Icon icon, int size) {
 struct CachedIcon {
     Icon icon;
     int size;
-    std::weak_ptr<const Sprite> sprite;
+    std::weak_ptr<const engine::Sprite> sprite;
 };
 
 }  // namespace
 
-std::shared_ptr<const Sprite> MakeIcon(Icon icon, int sizePixels) {
+std::shared_ptr<const engine::Sprite> MakeIcon(Icon icon, int sizePixels) {
     const int size = std::clamp(sizePixels, 8, 1024);
     static std::vector<CachedIcon> cache;
     for (const CachedIcon& cached : cache) {
@@ -275,4 +275,4 @@ std::shared_ptr<const Sprite> MakeIcon(Icon icon, int sizePixels) {
     return sprite;
 }
 
-}  // namespace engine
+}  // namespace brimtol

@@ -1,10 +1,9 @@
-#include "content/bot_player.h"
+#include "tools/bot_player.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "content/scenes/ingame_scene.h"
-#include "content/view_name.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/ui/rect_transform.h"
@@ -18,6 +17,7 @@
 #include "screens/home_view_controller.h"
 #include "screens/ingame_view_controller.h"
 #include "screens/view_manager.h"
+#include "tools/view_name.h"
 
 namespace brimtol {
 

@@ -1,4 +1,4 @@
-#include "content/tap_script.h"
+#include "tools/tap_script.h"
 
 #include <gtest/gtest.h>
 

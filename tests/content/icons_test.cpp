@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/ui/icons.h"
+#include "content/art/icons.h"
 
-namespace engine {
+namespace brimtol {
 namespace {
 
 constexpr Icon kIcons[] = {Icon::SoundOn,  Icon::SoundOff,    Icon::MusicOn, Icon::MusicOff,
@@ -10,7 +10,7 @@ constexpr Icon kIcons[] = {Icon::SoundOn,  Icon::SoundOff,    Icon::MusicOn, Ico
                            Icon::Twitter,  Icon::Leaderboard, Icon::Home,    Icon::RateStar,
                            Icon::Close};
 
-double Coverage(const Sprite& sprite) {
+double Coverage(const engine::Sprite& sprite) {
     double sum = 0.0;
     for (std::size_t i = 3; i < sprite.rgba.size(); i += 4) {
         sum += sprite.rgba[i] / 255.0;
@@ -19,7 +19,7 @@ double Coverage(const Sprite& sprite) {
 }
 
 // The share of pixels whose alpha differs by more than half.
-double Difference(const Sprite& a, const Sprite& b) {
+double Difference(const engine::Sprite& a, const engine::Sprite& b) {
     int differing = 0;
     for (std::size_t i = 3; i < a.rgba.size(); i += 4) {
         differing += std::abs(a.rgba[i] - b.rgba[i]) > 128 ? 1 : 0;
@@ -67,4 +67,4 @@ TEST(IconsTest, AnIconInUseIsSharedAndItsSizeIsKept) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace brimtol

@@ -4,7 +4,7 @@
 
 #include "engine/render/sprite.h"
 
-namespace engine {
+namespace brimtol {
 
 // The game's icons, drawn by our own code from signed-distance shapes.
 enum class Icon {
@@ -26,6 +26,6 @@ enum class Icon {
 // A square white RGBA sprite of `sizePixels` (clamped to 8..1024) whose alpha is the
 // icon's shape, antialiased; tint it with the image colour. Rows run top to bottom.
 // An icon still in use is returned again rather than rasterised anew.
-std::shared_ptr<const Sprite> MakeIcon(Icon icon, int sizePixels);
+std::shared_ptr<const engine::Sprite> MakeIcon(Icon icon, int sizePixels);
 
-}  // namespace engine
+}  // namespace brimtol

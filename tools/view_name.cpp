@@ -1,4 +1,4 @@
-#include "content/view_name.h"
+#include "tools/view_name.h"
 
 #include "engine/core/game_object.h"
 #include "screens/end_game_view_controller.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "content/deployment_settings.h"
+#include "settings/deployment_settings.h"
 
 namespace server {
 class LeaderboardServer;

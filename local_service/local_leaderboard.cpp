@@ -1,4 +1,4 @@
-#include "content/local_leaderboard.h"
+#include "local_service/local_leaderboard.h"
 
 #include <cstdio>
 #include <stdexcept>

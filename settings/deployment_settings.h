@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "content/settings_error.h"
+#include "settings/settings_error.h"
 
 // The settings that belong to a deployment rather than to the program: service addresses, the
 // leaderboard's access codes, share addresses and texts. Three layers, later ones winning:
