@@ -10,7 +10,6 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <set>
 #include <span>
 #include <sstream>
 #include <string>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "content/embedded_levels.h"
+#include "engine/data/strict_json.h"
 #include "engine/render/sprite.h"
 #include "records/stack_type.h"
 
@@ -89,11 +89,9 @@ std::string Message(const std::string& fileName, const Location& where,
     return fileName + ": " + (place.empty() ? "" : place + ": ") + problem;
 }
 
-// A value short enough to quote in a message.
+// A value as a message shows it, never a whole document.
 std::string Shown(const Json& value) {
-    constexpr std::size_t kLongest = 40;
-    std::string text = value.dump();
-    return text.size() <= kLongest ? text : text.substr(0, kLongest) + "...";
+    return engine::StrictJson::Describe(value);
 }
 
 // One value of the table with its place, so every refusal can name file, entry and field.
@@ -113,75 +111,45 @@ struct Node {
     }
 };
 
-// nlohmann keeps only the last of repeated keys; a repeated field would hide a value, so it is
-// refused like an unknown one. Follows the parse to know where each key sits.
-class RepeatedFieldGuard {
-  public:
-    explicit RepeatedFieldGuard(const std::string& fileName) : fileName(fileName) {}
-
-    bool Observe(Json::parse_event_t event, const Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
-                CountElement();
-                open.push_back({.isArray = event == Json::parse_event_t::array_start});
-                break;
-            case Json::parse_event_t::key:
-                NoteKey(parsed.get<std::string>());
-                break;
-            case Json::parse_event_t::value:
-                CountElement();
-                break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end:
-                open.pop_back();
-                break;
-        }
-        return true;
-    }
-
-  private:
-    struct Container {
-        bool isArray = false;
-        std::size_t count = 0;
-        std::string key = {};
-        std::set<std::string> keys = {};
-    };
-
-    void CountElement() {
-        if (!open.empty() && open.back().isArray) {
-            ++open.back().count;
+Location LocationOf(const engine::StrictJson::Path& path) {
+    Location where;
+    for (const engine::StrictJson::Step& step : path) {
+        if (const auto* key = std::get_if<std::string>(&step)) {
+            where = where.Key(*key);
+        } else {
+            where = where.Index(std::get<std::size_t>(step));
         }
     }
-
-    void NoteKey(const std::string& key) {
-        if (!open.back().keys.insert(key).second) {
-            throw LevelTableError(Message(fileName, Where(key), "given twice"));
-        }
-        open.back().key = key;
-    }
-
-    Location Where(const std::string& key) const {
-        Location where;
-        for (std::size_t i = 0; i + 1 < open.size(); ++i) {
-            where = open[i].isArray ? where.Index(open[i].count - 1) : where.Key(open[i].key);
-        }
-        return where.Key(key);
-    }
-
-    const std::string& fileName;
-    std::vector<Container> open;
-};
+    return where;
+}
 
 Json ParseJson(std::string_view jsonText, const std::string& fileName) {
-    RepeatedFieldGuard guard(fileName);
-    const Json::parser_callback_t observe = [&guard](int, Json::parse_event_t event, Json& parsed) {
-        return guard.Observe(event, parsed);
-    };
+    using Kind = engine::StrictJson::Error::Kind;
     try {
-        return Json::parse(jsonText.begin(), jsonText.end(), observe);
-    } catch (const Json::exception& error) {
-        throw LevelTableError(fileName + ": invalid JSON: " + error.what());
+        return engine::StrictJson::Parse(jsonText);
+    } catch (const engine::StrictJson::Error& error) {
+        switch (error.kind()) {
+            case Kind::Syntax:
+                throw LevelTableError(fileName + ": invalid JSON at line " +
+                                      std::to_string(error.line()) + ", column " +
+                                      std::to_string(error.column()));
+            case Kind::RepeatedKey:
+                throw LevelTableError(Message(fileName, LocationOf(error.path()), "given twice"));
+            case Kind::TooDeep: {
+                // The field the nesting starts in says enough; its depth would fill the line.
+                const auto& path = error.path();
+                const engine::StrictJson::Path field(
+                    path.begin(), path.begin() + std::min<std::ptrdiff_t>(3, std::ssize(path)));
+                throw LevelTableError(Message(fileName, LocationOf(field),
+                                              "nested deeper than " +
+                                                  std::to_string(engine::StrictJson::kMaxDepth) +
+                                                  " levels"));
+            }
+            case Kind::NumberTooLarge:
+                throw LevelTableError(
+                    Message(fileName, LocationOf(error.path()), "a number too large for any type"));
+        }
+        throw;
     }
 }
 

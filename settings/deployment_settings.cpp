@@ -10,10 +10,10 @@
 #include <iterator>
 #include <limits>
 #include <optional>
-#include <set>
 #include <utility>
 #include <variant>
 
+#include "engine/data/strict_json.h"
 #include "engine/input/hold_control.h"
 #include "engine/platform/user_directories.h"
 #include "settings/embedded_settings.h"
@@ -142,20 +142,11 @@ const Setting* Find(std::string_view key) {
     throw SettingsError(where + ": " + problem);
 }
 
-// "line L, column C" of the byte (counted from 1) at which a parse stopped.
-std::string Position(std::string_view text, std::size_t byte) {
-    const std::size_t end = std::min(byte == 0 ? 0 : byte - 1, text.size());
-    const std::string_view before = text.substr(0, end);
-    const std::size_t lineStart = before.rfind('\n');
-    const std::size_t column = end - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
-    const auto line = std::count(before.begin(), before.end(), '\n');
-    return "line " + std::to_string(line + 1) + ", column " + std::to_string(column + 1);
-}
-
-// A number too large for any type stops the parse inside the value of `key` (none: outside
-// every setting). It is refused as that setting would refuse any number it cannot use.
-std::string OutOfRangeMessage(const std::string& fileName, const std::optional<std::string>& key) {
-    if (!key) {
+// A number too large for any type, or nesting too deep to read, stops the parse inside the value
+// of `key` (none: outside every setting). It is refused as that setting refuses any value it
+// cannot use.
+std::string UnusableValueMessage(const std::string& fileName, const std::string* key) {
+    if (key == nullptr) {
         return fileName + ": must be a JSON object of settings";
     }
     const Setting* setting = Find(*key);
@@ -166,34 +157,28 @@ std::string OutOfRangeMessage(const std::string& fileName, const std::optional<s
     return fileName + ": " + *key + ": " + (count ? kCountProblem : "must be a string");
 }
 
-// A refused parse names the spot and the last setting read before it, never the text around
-// it, which may be an access code (the library's own messages quote it). Repeated keys are
-// refused: only one of them would count.
+// A refused parse names the spot and the setting being read, never the text around it, which
+// may be an access code. Repeated keys are refused: only one of them would count.
 Json ParseFile(const Settings::File& file) {
-    std::string lastKey;
-    std::optional<std::string> currentKey;
-    std::set<std::string> seen;
-    const Json::parser_callback_t observe = [&](int depth, Json::parse_event_t event,
-                                                Json& parsed) {
-        if (event == Json::parse_event_t::key && depth == 1) {
-            std::string key = parsed.get<std::string>();
-            if (!seen.insert(key).second) {
-                Fail(file.name + ": " + key, "given twice");
-            }
-            currentKey = key;
-            if (Find(key) != nullptr) {
-                lastKey = std::move(key);
-            }
-        }
-        return true;
-    };
+    using Kind = engine::StrictJson::Error::Kind;
     try {
-        return Json::parse(file.text, observe);
-    } catch (const Json::parse_error& error) {
-        throw SettingsError(file.name + ": invalid JSON at " + Position(file.text, error.byte) +
-                            (lastKey.empty() ? "" : ", after " + lastKey));
-    } catch (const Json::out_of_range&) {
-        throw SettingsError(OutOfRangeMessage(file.name, currentKey));
+        return engine::StrictJson::Parse(file.text);
+    } catch (const engine::StrictJson::Error& error) {
+        const std::string* key =
+            error.path().empty() ? nullptr : std::get_if<std::string>(&error.path().front());
+        switch (error.kind()) {
+            case Kind::Syntax:
+                throw SettingsError(file.name + ": invalid JSON at line " +
+                                    std::to_string(error.line()) + ", column " +
+                                    std::to_string(error.column()) +
+                                    (key != nullptr ? ", after " + *key : ""));
+            case Kind::RepeatedKey:
+                Fail(file.name + ": " + (key != nullptr ? *key : std::string()), "given twice");
+            case Kind::TooDeep:
+            case Kind::NumberTooLarge:
+                throw SettingsError(UnusableValueMessage(file.name, key));
+        }
+        throw;
     }
 }
 

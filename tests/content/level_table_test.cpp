@@ -235,16 +235,16 @@ const TableCase kCases[] = {
      .expected = "t.json: entry 0: stacks[1].stackType: given twice"},
     // The shape of the table.
     {.patch = R"([{"op": "replace", "path": "", "value": [1, 2]}])",
-     .expected = R"(t.json: must be an object with a "levels" array, not [1,2])"},
+     .expected = R"(t.json: must be an object with a "levels" array, not an array)"},
     {.patch = R"([{"op": "move", "from": "/levels", "path": "/level"}])",
      .expected = "t.json: level: unknown field"},
     {.patch = R"([{"op": "replace", "path": "/levels", "value": {}}])",
-     .expected = "t.json: levels: must be an array of entries, not {}"},
+     .expected = "t.json: levels: must be an array of entries, not an object"},
     {.text = "{}", .expected = "t.json: levels: missing"},
     {.patch = R"([{"op": "replace", "path": "/levels/1", "value": 5}])",
      .expected = "t.json: entry 1: must be an object, not 5"},
     {.patch = R"([{"op": "replace", "path": "/levels/0/stacks", "value": {}}])",
-     .expected = "t.json: entry 0: stacks: must be an array of ring groups, not {}"},
+     .expected = "t.json: entry 0: stacks: must be an array of ring groups, not an object"},
     {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/1", "value": "ring"}])",
      .expected = R"(t.json: entry 0: stacks[1]: must be an object, not "ring")"},
     // An empty table is a valid table; the game then builds empty towers.
@@ -289,14 +289,27 @@ TEST(LevelTableTest, DeadlyIndexOutsideTheRingIsKept) {
     EXPECT_EQ(*table[0].ListStackConfig()[1].ListIndexOfDeadlyPart(), (std::vector<int>{40, -3}));
 }
 
+TEST(LevelTableTest, DeeplyNestedTablesAreRefusedWithoutWalkingThem) {
+    const std::string deep =
+        R"({"levels": [{"stacks": )" + std::string(100000, '[') + std::string(100000, ']') + "}]}";
+    try {
+        LevelTable::Parse(deep, "deep.json");
+        ADD_FAILURE() << "accepted 100,000 nested arrays";
+    } catch (const LevelTableError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("deep.json: entry 0: stacks"))
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find("nested deeper than 64 levels"), std::string::npos)
+            << error.what();
+        EXPECT_LT(std::string(error.what()).size(), 200u) << "the message shows no value";
+    }
+}
+
 TEST(LevelTableTest, InvalidJsonAndUnreadableFilesAreNamed) {
     try {
         LevelTable::Parse(R"({"levels": [)", "broken.json");
         ADD_FAILURE() << "accepted broken JSON";
     } catch (const LevelTableError& error) {
-        EXPECT_TRUE(std::string(error.what()).starts_with("broken.json: invalid JSON: "))
-            << error.what();
-        EXPECT_NE(std::string(error.what()).find("parse error"), std::string::npos);
+        EXPECT_EQ(std::string(error.what()), "broken.json: invalid JSON at line 1, column 13");
     }
     const std::filesystem::path missing =
         std::filesystem::temp_directory_path() / "brimtol-no-such-levels.json";
