@@ -15,7 +15,7 @@
 #include "engine/input/hold_control.h"
 #include "engine/input/input.h"
 #include "engine/platform/net/curl_http_client.h"
-#include "engine/platform/sqlite_preferences.h"
+#include "engine/platform/sqlite/sqlite_preferences.h"
 #include "engine/platform/url_opener.h"
 #include "engine/platform/user_directories.h"
 #include "gameplay/camera_controller.h"

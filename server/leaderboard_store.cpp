@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "server/board_file_error.h"
+#include "sqlite/statement_reset.h"
 
 namespace server {
 
@@ -58,32 +59,6 @@ constexpr const char* kBoardsSql = "SELECT id, private_code, public_code FROM bo
 constexpr const char* kAddBoardSql =
     "INSERT INTO boards (private_code, public_code) VALUES (?1, ?2)";
 
-// Puts a statement back to its unbound, unstepped state when it leaves scope, so no read
-// transaction stays open.
-class StatementReset {
-  public:
-    explicit StatementReset(sqlite3_stmt* statement) : statement(statement) {}
-    ~StatementReset() {
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-    }
-    StatementReset(const StatementReset&) = delete;
-    StatementReset& operator=(const StatementReset&) = delete;
-
-  private:
-    sqlite3_stmt* statement;
-};
-
-int BindText(sqlite3_stmt* statement, int index, const std::string& text) {
-    return sqlite3_bind_text64(statement, index, text.c_str(), text.size(), SQLITE_STATIC,
-                               SQLITE_UTF8);
-}
-
-std::string ColumnText(sqlite3_stmt* row, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
-    return text != nullptr ? std::string(text, sqlite3_column_bytes(row, column)) : "";
-}
-
 bool Execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
@@ -108,7 +83,7 @@ std::optional<std::vector<std::string>> FirstRow(const std::filesystem::path& fi
     if (code == SQLITE_OK && (code = sqlite3_step(query)) == SQLITE_ROW) {
         row.emplace();
         for (int column = 0; column < sqlite3_column_count(query); ++column) {
-            row->push_back(ColumnText(query, column));
+            row->push_back(sqlite::ColumnText(query, column));
         }
     }
     sqlite3_finalize(query);
@@ -243,8 +218,8 @@ std::vector<StoredBoard> LeaderboardStore::Boards() const {
     std::vector<StoredBoard> boards;
     int code = sqlite3_prepare_v2(reader.db, kBoardsSql, -1, &query, nullptr);
     while (code == SQLITE_OK && (code = sqlite3_step(query)) == SQLITE_ROW) {
-        boards.push_back(
-            {sqlite3_column_int64(query, 0), ColumnText(query, 1), ColumnText(query, 2)});
+        boards.push_back({sqlite3_column_int64(query, 0), sqlite::ColumnText(query, 1),
+                          sqlite::ColumnText(query, 2)});
         code = SQLITE_OK;
     }
     sqlite3_finalize(query);
@@ -263,8 +238,8 @@ StoredBoard LeaderboardStore::AddBoard(const std::string& privateCode,
     sqlite3_stmt* insert = nullptr;
     int code = sqlite3_prepare_v2(writer, kAddBoardSql, -1, &insert, nullptr);
     if (code == SQLITE_OK) {
-        BindText(insert, 1, privateCode);
-        BindText(insert, 2, publicCode);
+        sqlite::BindText(insert, 1, privateCode);
+        sqlite::BindText(insert, 2, publicCode);
         code = sqlite3_step(insert);
     }
     sqlite3_finalize(insert);
@@ -346,9 +321,9 @@ void LeaderboardStore::WriteUploads(std::span<const Upload* const> uploads) {
         throw Failure(file, writer, "cannot start a write");
     }
     for (const Upload* upload : uploads) {
-        StatementReset reset(upsertEntry);
+        sqlite::StatementReset reset(upsertEntry);
         sqlite3_bind_int64(upsertEntry, 1, upload->board);
-        BindText(upsertEntry, 2, upload->name);
+        sqlite::BindText(upsertEntry, 2, upload->name);
         sqlite3_bind_int(upsertEntry, 3, upload->level);
         sqlite3_bind_int64(upsertEntry, 4, upload->updatedMs);
         if (sqlite3_step(upsertEntry) != SQLITE_DONE) {
@@ -369,11 +344,11 @@ std::vector<StoredEntry> LeaderboardStore::BestEntries(std::int64_t board, int l
     std::vector<StoredEntry> entries;
     int code = SQLITE_ROW;
     {
-        StatementReset reset(reader.bestEntries);
+        sqlite::StatementReset reset(reader.bestEntries);
         sqlite3_bind_int64(reader.bestEntries, 1, board);
         sqlite3_bind_int(reader.bestEntries, 2, limit);
         while ((code = sqlite3_step(reader.bestEntries)) == SQLITE_ROW) {
-            entries.push_back({ColumnText(reader.bestEntries, 0),
+            entries.push_back({sqlite::ColumnText(reader.bestEntries, 0),
                                sqlite3_column_int(reader.bestEntries, 1),
                                sqlite3_column_int64(reader.bestEntries, 2)});
         }

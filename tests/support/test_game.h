@@ -19,7 +19,7 @@
 #include "engine/core/runtime.h"
 #include "engine/platform/headless_app.h"
 #include "engine/platform/net/curl_http_client.h"
-#include "engine/platform/sqlite_preferences.h"
+#include "engine/platform/sqlite/sqlite_preferences.h"
 #include "records/level_config.h"
 #include "settings/deployment_settings.h"
 

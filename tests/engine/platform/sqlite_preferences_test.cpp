@@ -1,4 +1,4 @@
-#include "engine/platform/sqlite_preferences.h"
+#include "engine/platform/sqlite/sqlite_preferences.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

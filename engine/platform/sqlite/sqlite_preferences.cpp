@@ -1,4 +1,4 @@
-#include "engine/platform/sqlite_preferences.h"
+#include "engine/platform/sqlite/sqlite_preferences.h"
 
 #include <sqlite3.h>
 
@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/platform/user_directories.h"
+#include "sqlite/statement_reset.h"
 
 namespace engine {
 
@@ -58,28 +59,6 @@ struct Connection {
     }
 };
 
-// Puts a statement back to its unbound, unstepped state when it leaves scope, so no read
-// transaction stays open and no bound pointer outlives the call.
-class StatementReset {
-  public:
-    explicit StatementReset(sqlite3_stmt* statement) : statement(statement) {}
-    ~StatementReset() {
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-    }
-    StatementReset(const StatementReset&) = delete;
-    StatementReset& operator=(const StatementReset&) = delete;
-
-  private:
-    sqlite3_stmt* statement;
-};
-
-// An empty view may have a null data pointer, which SQLite would store as NULL, not "".
-int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
-    const char* data = text.data() != nullptr ? text.data() : "";
-    return sqlite3_bind_text64(statement, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
-}
-
 // Keys go into log lines quoted, with control characters escaped, so a line stays one line.
 std::string QuotedKey(std::string_view key) {
     std::string quoted = "\"";
@@ -119,15 +98,10 @@ std::optional<std::string> CheckRow(sqlite3* db, const char* sql, int& code, Jud
     return problem;
 }
 
-std::string ColumnText(sqlite3_stmt* row, int column) {
-    auto text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
-    return text != nullptr ? text : "";
-}
-
 std::optional<std::string> QuickCheckProblem(sqlite3* db, int& code) {
     return CheckRow(
         db, "PRAGMA quick_check(1)", code, [](sqlite3_stmt* row) -> std::optional<std::string> {
-            std::string result = ColumnText(row, 0);
+            std::string result = sqlite::ColumnText(row, 0);
             return result == "ok" ? std::nullopt
                                   : std::optional<std::string>("quick_check: " + result);
         });
@@ -139,7 +113,8 @@ std::optional<std::string> SchemaProblem(sqlite3* db, int& code) {
         "SELECT (SELECT count(*) FROM sqlite_schema), "
         "(SELECT group_concat(name) FROM pragma_table_info('preferences'))";
     return CheckRow(db, kShapeSql, code, [](sqlite3_stmt* row) -> std::optional<std::string> {
-        const bool fits = sqlite3_column_int(row, 0) == 0 || ColumnText(row, 1) == "key,value";
+        const bool fits =
+            sqlite3_column_int(row, 0) == 0 || sqlite::ColumnText(row, 1) == "key,value";
         return fits ? std::nullopt : std::optional<std::string>("a database of another program");
     });
 }
@@ -383,8 +358,8 @@ auto SqlitePreferences::ReadValue(std::string_view key, Read read) const {
     if (selectValue == nullptr) {
         return Result{};
     }
-    StatementReset reset(selectValue);
-    BindText(selectValue, 1, key);
+    sqlite::StatementReset reset(selectValue);
+    sqlite::BindText(selectValue, 1, key);
     const int code = sqlite3_step(selectValue);
     if (code == SQLITE_ROW) {
         return read(selectValue);
@@ -439,7 +414,7 @@ void SqlitePreferences::SetString(std::string_view key, std::string_view value) 
     if (upsertValue == nullptr) {
         return;
     }
-    BindText(upsertValue, 2, value);
+    sqlite::BindText(upsertValue, 2, value);
     Commit(key);
 }
 
@@ -447,8 +422,8 @@ void SqlitePreferences::SetString(std::string_view key, std::string_view value) 
 // failure rolls back to the previous value.
 void SqlitePreferences::Commit(std::string_view key) {
     {
-        StatementReset reset(upsertValue);
-        BindText(upsertValue, 1, key);
+        sqlite::StatementReset reset(upsertValue);
+        sqlite::BindText(upsertValue, 1, key);
         if (sqlite3_step(upsertValue) != SQLITE_DONE) {
             std::cerr << "preferences: could not save " << QuotedKey(key) << " to " << file.string()
                       << ": " << sqlite3_errmsg(db) << "\n";
@@ -470,10 +445,10 @@ void SqlitePreferences::RetrySaving() {
     // memory go in together, all or none.
     bool saved = Execute(disk.db, "BEGIN IMMEDIATE");
     for (auto key = unsaved.begin(); saved && key != unsaved.end(); ++key) {
-        StatementReset readReset(selectValue);
-        StatementReset writeReset(disk.upsert);
-        BindText(selectValue, 1, *key);
-        BindText(disk.upsert, 1, *key);
+        sqlite::StatementReset readReset(selectValue);
+        sqlite::StatementReset writeReset(disk.upsert);
+        sqlite::BindText(selectValue, 1, *key);
+        sqlite::BindText(disk.upsert, 1, *key);
         saved =
             sqlite3_step(selectValue) == SQLITE_ROW &&
             sqlite3_bind_value(disk.upsert, 2, sqlite3_column_value(selectValue, 0)) == SQLITE_OK &&
