@@ -5,13 +5,15 @@
 #include "app/command_line.h"
 #include "app/headless_game.h"
 #include "app/windowed_game.h"
+#include "engine/core/log.h"
 #include "tools/level_report.h"
 
 int main(int argc, char** argv) {
     std::string error;
     const auto options = brimtol::ParseCommandLine(argc, argv, error);
     if (!options) {
-        std::fprintf(stderr, "brimtol: %s\n%s", error.c_str(), brimtol::UsageText());
+        engine::Log::Error(error);
+        std::fputs(brimtol::UsageText(), stderr);
         return 2;
     }
     if (options->help || options->version) {
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
         }
         return brimtol::WindowedGame(*options).Run();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "brimtol: %s\n", e.what());
+        engine::Log::Error(e.what());
         return 2;
     }
 }

@@ -1,6 +1,5 @@
 #include "app/windowed_game.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "app/stats_report.h"
 #include "content/scenes/pause_card_layout.h"
 #include "engine/audio/audio_output.h"
+#include "engine/core/log.h"
 #include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/input/hold_control.h"
 #include "engine/platform/desktop/desktop_loop.h"
@@ -40,11 +40,10 @@ int WindowedGame::Run() {
         engine::DesktopWindow::Open(DescribeWindow(options_), error);
     if (window == nullptr) {
         if (error.noDisplay) {
-            std::fprintf(stderr,
-                         "brimtol: no display found; run it under xvfb-run (xvfb-run make play) "
-                         "or use --headless\n");
+            engine::Log::Error(
+                "no display found; run it under xvfb-run (xvfb-run make play) or use --headless");
         } else {
-            std::fprintf(stderr, "brimtol: %s\n", error.message.c_str());
+            engine::Log::Error(error.message);
         }
         return 2;
     }
@@ -112,7 +111,7 @@ bool WindowedGame::CaptureLastFrame(engine::DesktopSurface& surface) const {
     if (surface.Capture(options_.screenshotPath, message)) {
         return true;
     }
-    std::fprintf(stderr, "brimtol: %s\n", message.c_str());
+    engine::Log::Error(message);
     return false;
 }
 

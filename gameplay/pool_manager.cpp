@@ -1,8 +1,7 @@
 #include "gameplay/pool_manager.h"
 
-#include <cstdio>
-
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/single_instance.h"
 #include "gameplay/stack_controller.h"
 
@@ -36,8 +35,8 @@ StackController* PoolManager::GetStackController(brimtol::StackType stackType) {
         listStackControl.push_back(ring);
         return ring;
     }
-    std::fprintf(stderr, "brimtol: the ring pool has no template for %s\n",
-                 StackTypeName(stackType));
+    engine::Log::Error(std::string("the ring pool has no template for ") +
+                       StackTypeName(stackType));
     return nullptr;
 }
 

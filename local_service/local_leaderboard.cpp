@@ -1,10 +1,10 @@
 #include "local_service/local_leaderboard.h"
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "engine/core/log.h"
 #include "engine/platform/user_directories.h"
 #include "server/leaderboard_server.h"
 
@@ -54,7 +54,7 @@ std::unique_ptr<LocalLeaderboard> LocalLeaderboard::StartIfUnconfigured(
         DefaultProbe(settings);
         return std::unique_ptr<LocalLeaderboard>(new LocalLeaderboard(std::move(service)));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "brimtol: the local leaderboard cannot start: %s\n", e.what());
+        engine::Log::Warning(std::string("the local leaderboard cannot start: ") + e.what());
         return nullptr;
     }
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <stdexcept>
 
+#include "engine/core/log.h"
 #include "engine/platform/http_client.h"
 #include "engine/platform/preferences.h"
 #include "records/preference_key.h"
@@ -113,7 +113,7 @@ engine::Routine LeaderboardManager::CRGetPlayerLeaderboardData(BoardCallback cal
         const std::string reason = request->error.empty()
                                        ? "HTTP status " + std::to_string(request->httpStatus)
                                        : request->error;
-        std::fprintf(stderr, "Error downloading: %s\n", reason.c_str());
+        engine::Log::Warning("Error downloading: " + reason);
         co_return;
     }
     if (!callback) {
@@ -123,7 +123,7 @@ engine::Routine LeaderboardManager::CRGetPlayerLeaderboardData(BoardCallback cal
     try {
         data = ConvertData(request->body);
     } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr, "Error downloading: %s\n", e.what());
+        engine::Log::Warning(std::string("Error downloading: ") + e.what());
         co_return;
     }
     callback(std::move(data));

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
 
 #include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/object_ref.h"
 #include "engine/core/scene_manager.h"
 
@@ -311,8 +311,7 @@ void Runtime::ProcessSceneLoads() {
 void Runtime::PerformSceneLoad(const std::string& name) {
     const auto scene = scenes_.find(name);
     if (scene == scenes_.end()) {
-        std::fprintf(stderr, "brimtol: no scene named \"%s\"; staying in \"%s\"\n", name.c_str(),
-                     activeSceneName_.c_str());
+        Log::Error("no scene named \"" + name + "\"; staying in \"" + activeSceneName_ + "\"");
         return;
     }
     std::vector<GameObject*> roots;

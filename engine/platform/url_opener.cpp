@@ -4,10 +4,11 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "engine/core/log.h"
 
 extern char** environ;
 
@@ -45,8 +46,8 @@ void UrlOpener::Open(const std::string& url) {
     pid_t child = 0;
     const int error = posix_spawnp(&child, program.data(), nullptr, nullptr, argv, environ);
     if (error != 0) {
-        std::fprintf(stderr, "brimtol: cannot open a link: cannot start \"%s\": %s\n",
-                     command.c_str(), std::strerror(error));
+        Log::Warning("cannot open a link: cannot start \"" + command +
+                     "\": " + std::strerror(error));
         return;
     }
     Children().push_back(child);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/prefab.h"
 #include "leaderboard_world.h"
 
@@ -313,15 +314,18 @@ TEST(LeaderboardScreenTest, AFailedBoardDownloadLeavesTheBoardWithoutRows) {
     world.Open();
     ASSERT_TRUE(world.Await([&] { return world.ShownRows().size() == 2; }));
 
-    // A read code that opens no board: the service answers 404.
+    // A read code that opens no board: the service answers 404, and the download says so in
+    // one log line, which names neither the address nor the code.
     screen.CloseBtn();
     world.client().leaderboardPublicCode = std::string(24, '0');
     screen.localUsernameTxt->SetText("stale");
+    const engine::LogCapture log;
     world.Open();
     ASSERT_TRUE(world.Await([&] { return world.OwnLine().first.empty(); }));
     EXPECT_TRUE(world.ShownRows().empty());
     world.Settle();
     EXPECT_TRUE(world.ShownRows().empty());
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Error downloading: HTTP status 404"}));
     EXPECT_EQ(Shown(screen), (Panels{false, false, true}));
     EXPECT_EQ(screen.ListLeaderboardItemControl().size(), 2u);
 }

@@ -18,6 +18,7 @@
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
 
 namespace engine {
 
@@ -226,7 +227,7 @@ std::pair<ALCdevice*, ALCcontext*> OpenDefaultDevice() {
 }
 
 void ReportNoDevice() {
-    std::fputs("brimtol: no audio device; playing silently\n", stderr);
+    Log::Warning("no audio device; playing silently");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "engine/platform/desktop/desktop_surface.h"
 
-#include <cstdio>
-
+#include "engine/core/log.h"
 #include "engine/render/gl/rgba_image.h"
 #include "engine/ui/canvas.h"
 
@@ -32,7 +31,7 @@ void DesktopSurface::Present() {
     if (!capturePath_.empty()) {
         std::string message;
         if (!Capture(capturePath_, message)) {
-            std::fprintf(stderr, "brimtol: %s\n", message.c_str());
+            Log::Error(message);
             capturesSucceeded_ = false;
         }
         capturePath_.clear();

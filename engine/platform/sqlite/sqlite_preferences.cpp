@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <iostream>
 #include <optional>
 #include <system_error>
 #include <utility>
 
+#include "engine/core/log.h"
 #include "engine/platform/user_directories.h"
 #include "sqlite/statement_reset.h"
 
@@ -297,9 +297,9 @@ Connection ConnectInMemory(const fs::path& file, const std::string& why, bool re
             playsOn = "the " + std::to_string(copied) + " values read from it";
         }
     }
-    std::cerr << "preferences: cannot save to " << file.string() << " (" << why
-              << "); playing on with " << playsOn
-              << " in memory, and saving again once the file can be written\n";
+    Log::Warning("preferences: cannot save to " + file.string() + " (" + why +
+                 "); playing on with " + playsOn +
+                 " in memory, and saving again once the file can be written");
     return memory;
 }
 
@@ -318,8 +318,8 @@ Connection ReplaceBadFile(const fs::path& file, const Connection& failed) {
                                    " but a fresh store failed: " + fresh.reason,
                                false);
     }
-    std::cerr << "preferences: " << file.string() << " was unreadable (" << failed.reason
-              << "); moved it to " << aside->string() << " and started a fresh store\n";
+    Log::Warning("preferences: " + file.string() + " was unreadable (" + failed.reason +
+                 "); moved it to " + aside->string() + " and started a fresh store");
     return fresh;
 }
 
@@ -365,8 +365,8 @@ auto SqlitePreferences::ReadValue(std::string_view key, Read read) const {
         return read(selectValue);
     }
     if (code != SQLITE_DONE) {
-        std::cerr << "preferences: could not read " << QuotedKey(key) << " from " << file.string()
-                  << ": " << sqlite3_errmsg(db) << "\n";
+        Log::Warning("preferences: could not read " + QuotedKey(key) + " from " + file.string() +
+                     ": " + sqlite3_errmsg(db));
     }
     return Result{};
 }
@@ -425,8 +425,8 @@ void SqlitePreferences::Commit(std::string_view key) {
         sqlite::StatementReset reset(upsertValue);
         sqlite::BindText(upsertValue, 1, key);
         if (sqlite3_step(upsertValue) != SQLITE_DONE) {
-            std::cerr << "preferences: could not save " << QuotedKey(key) << " to " << file.string()
-                      << ": " << sqlite3_errmsg(db) << "\n";
+            Log::Warning("preferences: could not save " + QuotedKey(key) + " to " + file.string() +
+                         ": " + sqlite3_errmsg(db));
             return;
         }
     }
