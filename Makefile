@@ -7,13 +7,14 @@ ARGS ?=
 # The renderer's tests need a display; without one, ctest runs under a virtual X server.
 XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 
-.PHONY: deps configure build play test test-release test-asan bench soak format clean
+.PHONY: deps configure build play test test-release test-asan bench soak format format-check install clean
 
 deps:
 	@scripts/install-deps
 
+# The builds are CMakePresets.json's: dev in build/, asan-ubsan in build-asan/.
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake --preset dev > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -21,13 +22,13 @@ build: configure
 play: build
 	./$(BUILD)/app/brimtol $(ARGS)
 
-test: test-release test-asan
+test: format-check test-release test-asan
 
 test-release: build
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRIMTOL_SANITIZE=ON > /dev/null
+	@cmake --preset asan-ubsan > /dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		$(XVFB) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
@@ -49,5 +50,16 @@ soak: build
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
+# Every C++ file as the repository's .clang-format has it; names the ones that drift.
+format-check: deps
+	@drift=$$(git ls-files '*.h' '*.cpp' | while read -r f; do 		clang-format --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); 	if [ -n "$$drift" ]; then echo "format-check: run make format for:"; echo "$$drift"; exit 1; fi
+
+# brimtol and brimtol-leaderboard into PREFIX/bin (default /usr/local).
+PREFIX ?= /usr/local
+install: deps
+	@cmake --preset release > /dev/null
+	@cmake --build build-release -j$(JOBS)
+	cmake --install build-release --prefix $(PREFIX)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-release

@@ -113,9 +113,9 @@ void AddPads(SampleTrack& track) {
                 out[n] = shared * engine::Oscillator::Sine(beatRate[n] * t + beatPhase[n] + 0.25);
             }
         };
-        std::array<float, kNotes> level;
-        std::array<float, kNotes> step;
-        std::array<float, kNotes> next;
+        std::array<float, kNotes> level{};
+        std::array<float, kNotes> step{};
+        std::array<float, kNotes> next{};
         levels(0, level);
         const auto samples = static_cast<std::size_t>(env.End() * kRate / kBlock + 1) * kBlock;
         track.Add(track.SampleAt(start), samples, [&](std::size_t i) {
