@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/core/runtime.h"
+#include "engine/input/input_state.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/http_client.h"
 #include "engine/platform/preferences.h"
@@ -11,8 +12,9 @@
 
 namespace engine {
 
+constinit thread_local GameContext* GameContext::current_ = nullptr;
+
 namespace {
-thread_local GameContext* current = nullptr;
 std::atomic<std::size_t> nextKind{0};
 }  // namespace
 
@@ -20,10 +22,11 @@ GameContext::GameContext()
     : physics_(std::make_unique<PhysicsWorld>()),
       preferences_(std::make_unique<MemoryPreferences>()),
       http_(std::make_unique<NullHttpClient>()) {
-    assert(current == nullptr && "only one GameContext per thread");
-    current = this;
+    assert(current_ == nullptr && "only one GameContext per thread");
+    current_ = this;
     runtime_ = std::make_unique<Runtime>(objects_, *physics_);
     events_ = std::make_unique<EventSystem>();
+    input_ = std::make_unique<InputState>();
 }
 
 GameContext::~GameContext() {
@@ -34,20 +37,12 @@ GameContext::~GameContext() {
         slot = {};
     }
     events_.reset();
+    input_.reset();
     runtime_.reset();
     http_.reset();
     preferences_.reset();
     physics_.reset();
-    current = nullptr;
-}
-
-GameContext& GameContext::Current() {
-    assert(current != nullptr && "no GameContext is current");
-    return *current;
-}
-
-GameContext* GameContext::CurrentOrNull() {
-    return current;
+    current_ = nullptr;
 }
 
 void GameContext::SetPreferences(std::unique_ptr<Preferences> store) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -10,17 +11,18 @@ namespace engine {
 
 class EventSystem;
 class HttpClient;
+struct InputState;
 class PhysicsWorld;
 class Preferences;
 class Runtime;
 
 // Everything one running game has, owned in one place: the runtime (objects, scenes,
-// routines, clock), the table behind Ref, the physics world, the UI's event state, the
-// preferences store and the HTTP client the platform lends it, the per-kind lists of enabled
-// components that renderers, cameras, audio and canvases are drawn and mixed from, and any
-// other per-game state (the pointer, the random generator, a manager's single Instance, a
-// static event) through State<T>. Nothing of a game outlives its context, and a new context
-// starts empty.
+// routines, clock), the table behind Ref, the physics world, the UI's event state, the input
+// (pointer, keyboard queue, hold control), the preferences store and the HTTP client the
+// platform lends it, the per-kind lists of enabled components that renderers, cameras, audio
+// and canvases are drawn and mixed from, and any other per-game state (the random generator,
+// a manager's single Instance, a static event) through State<T>. Nothing of a game outlives
+// its context, and a new context starts empty.
 //
 // One context is current per thread: the engine's static facades (Time, Input, Random,
 // SceneManager, GameObject::Create, a manager's Instance()) act on it. Making a context makes
@@ -43,6 +45,7 @@ class GameContext {
     ObjectTable& objects() { return objects_; }
     PhysicsWorld& physics() { return *physics_; }
     EventSystem& events() { return *events_; }
+    InputState& input() { return *input_; }
     // An empty store in memory until the platform gives the real one.
     Preferences& preferences() { return *preferences_; }
     const Preferences& preferences() const { return *preferences_; }
@@ -70,6 +73,9 @@ class GameContext {
         void (*destroy)(void*) = nullptr;
     };
 
+    // The current context of this thread: read by every facade call, so it is read directly.
+    static constinit thread_local GameContext* current_;
+
     static std::size_t NewKind();
     template <class T>
     static std::size_t KindOf() {
@@ -83,12 +89,22 @@ class GameContext {
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<EventSystem> events_;
+    std::unique_ptr<InputState> input_;
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<HttpClient> http_;
     std::vector<Slot> slots_;
     // Slot indices in the order they were made, for destruction in reverse.
     std::vector<std::size_t> made_;
 };
+
+inline GameContext& GameContext::Current() {
+    assert(current_ != nullptr && "no GameContext is current");
+    return *current_;
+}
+
+inline GameContext* GameContext::CurrentOrNull() {
+    return current_;
+}
 
 template <class T>
 std::vector<T*>& GameContext::Components() {

@@ -2,23 +2,14 @@
 
 #include "engine/core/game_context.h"
 #include "engine/input/input.h"
+#include "engine/input/input_state.h"
 
 namespace engine {
 
 namespace {
 
-struct ToggleState {
-    HoldMode mode = HoldMode::Hold;
-    // Where the presses have put it.
-    bool toggled = false;
-    // What this frame reads.
-    bool down = false;
-    bool held = false;
-    bool up = false;
-};
-
-ToggleState& State() {
-    return GameContext::Current().State<ToggleState>();
+InputState::Hold& State() {
+    return GameContext::Current().input().hold;
 }
 
 }  // namespace
@@ -34,7 +25,7 @@ std::optional<HoldMode> HoldControl::ModeNamed(std::string_view name) {
 }
 
 void HoldControl::SetMode(HoldMode mode) {
-    State() = ToggleState{};
+    State() = InputState::Hold{};
     State().mode = mode;
 }
 
@@ -51,7 +42,7 @@ bool HoldControl::GetUp() {
 }
 
 void HoldControl::BeginFrame(bool pressCounts) {
-    ToggleState& s = State();
+    InputState::Hold& s = State();
     if (s.mode != HoldMode::Toggle) {
         return;
     }

@@ -1,26 +1,14 @@
 #include "engine/input/input.h"
 
 #include "engine/core/game_context.h"
+#include "engine/input/input_state.h"
 
 namespace engine {
 
 namespace {
 
-struct PointerState {
-    // What the next frame will see.
-    bool queuedPress = false;
-    bool queuedRelease = false;
-    bool queuedHeld = false;
-    glm::vec2 queuedPosition{0.0f};
-    // What this frame sees.
-    bool down = false;
-    bool held = false;
-    bool up = false;
-    glm::vec2 position{0.0f};
-};
-
-PointerState& State() {
-    return GameContext::Current().State<PointerState>();
+InputState::Pointer& State() {
+    return GameContext::Current().input().pointer;
 }
 
 }  // namespace
@@ -39,14 +27,14 @@ glm::vec2 Input::PointerPosition() {
 }
 
 void Input::QueuePress(glm::vec2 position) {
-    PointerState& s = State();
+    InputState::Pointer& s = State();
     s.queuedPress = true;
     s.queuedHeld = true;
     s.queuedPosition = position;
 }
 
 void Input::QueueRelease(glm::vec2 position) {
-    PointerState& s = State();
+    InputState::Pointer& s = State();
     if (!s.queuedHeld && !s.queuedPress) {
         return;
     }
@@ -71,7 +59,7 @@ void Input::SetHeld(bool held) {
 }
 
 void Input::BeginFrame() {
-    PointerState& s = State();
+    InputState::Pointer& s = State();
     s.down = s.queuedPress;
     s.up = s.queuedRelease;
     s.held = s.queuedHeld;
@@ -81,7 +69,7 @@ void Input::BeginFrame() {
 }
 
 void Input::LetGo(bool heldBefore) {
-    PointerState& s = State();
+    InputState::Pointer& s = State();
     s.queuedPress = false;
     s.queuedHeld = false;
     s.queuedRelease = heldBefore;

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "engine/core/game_context.h"
+#include "engine/input/input_state.h"
 
 namespace engine {
 
@@ -40,11 +41,7 @@ void KeyboardQueue::Push(KeyboardEvent::Kind kind, std::string_view text) {
 }
 
 std::vector<KeyboardEvent>& KeyboardQueue::Events() {
-    struct Queue {
-        Queue() { events.reserve(kCapacity); }
-        std::vector<KeyboardEvent> events;
-    };
-    return GameContext::Current().State<Queue>().events;
+    return GameContext::Current().input().keys;
 }
 
 }  // namespace engine
