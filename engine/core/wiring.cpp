@@ -11,13 +11,13 @@ namespace engine {
 Wiring::Wiring(std::string_view scene, const Component& component)
     : scene_(scene), component_(component) {}
 
-void Wiring::Require(const char* field, const void* reference) const {
+void Wiring::Require(std::string_view field, const void* reference) const {
     if (reference == nullptr) {
         Missing(field);
     }
 }
 
-void Wiring::RequireInstance(const char* type, const void* instance) const {
+void Wiring::RequireInstance(std::string_view type, const void* instance) const {
     if (instance == nullptr) {
         Stop(" needs a live " + std::string(type));
     }

@@ -20,21 +20,21 @@ class Wiring {
   public:
     Wiring(std::string_view scene, const Component& component);
 
-    void Require(const char* field, const void* reference) const;
+    void Require(std::string_view field, const void* reference) const;
     template <class T>
-    void Require(const char* field, const std::shared_ptr<T>& reference) const {
+    void Require(std::string_view field, const std::shared_ptr<T>& reference) const {
         Require(field, static_cast<const void*>(reference.get()));
     }
     // A prefab or handler: the function must be set.
     template <class R, class... Args>
-    void Require(const char* field, const std::function<R(Args...)>& function) const {
+    void Require(std::string_view field, const std::function<R(Args...)>& function) const {
         if (!function) {
             Missing(field);
         }
     }
     // Every entry must be set; an empty list is fine.
     template <class T>
-    void RequireEach(const char* field, const std::vector<T*>& references) const {
+    void RequireEach(std::string_view field, const std::vector<T*>& references) const {
         for (std::size_t i = 0; i < references.size(); ++i) {
             if (references[i] == nullptr) {
                 Missing(std::string(field) + "[" + std::to_string(i) + "]");
@@ -42,7 +42,7 @@ class Wiring {
         }
     }
     // The single instance of `type` that this component relies on must be live.
-    void RequireInstance(const char* type, const void* instance) const;
+    void RequireInstance(std::string_view type, const void* instance) const;
 
   private:
     [[noreturn]] void Missing(std::string_view field) const;
