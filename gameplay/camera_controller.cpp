@@ -4,6 +4,7 @@
 #include "engine/core/single_instance.h"
 #include "engine/core/smooth_damp.h"
 #include "engine/core/time.h"
+#include "engine/core/wiring.h"
 #include "gameplay/player_controller.h"
 
 namespace brimtol {
@@ -16,15 +17,18 @@ void CameraController::Awake() {
     engine::SingleInstance<CameraController>::Replace(this);
 }
 
+void CameraController::CheckWiring(engine::Wiring& wiring) const {
+    wiring.RequireInstance("PlayerController", PlayerController::Instance());
+}
+
 void CameraController::Start() {
-    PlayerController* ball = PlayerController::Instance();
     originalDistance =
-        transform().Position().y - (ball != nullptr ? ball->transform().Position().y : 0.0f);
+        transform().Position().y - PlayerController::Instance()->transform().Position().y;
 }
 
 void CameraController::LateUpdate() {
-    PlayerController* ball = PlayerController::Instance();
-    if (ball == nullptr || ball->PlayerState() != PlayerState::Player_Living) {
+    const PlayerController* ball = PlayerController::Instance();
+    if (ball->PlayerState() != PlayerState::Player_Living) {
         return;
     }
     const glm::vec3 position = transform().Position();

@@ -18,6 +18,7 @@ class CameraController : public engine::Component {
     void Start() override;
     // After the ball's Update, so the camera follows this frame's landing.
     void LateUpdate() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 
   private:
     glm::vec3 velocity{0.0f};

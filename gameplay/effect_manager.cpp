@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/single_instance.h"
+#include "engine/core/wiring.h"
 #include "gameplay/fading_stack_controller.h"
 #include "gameplay/splashes_texture_controller.h"
 
@@ -18,6 +19,12 @@ void EffectManager::Awake() {
 
 void EffectManager::OnDestroy() {
     engine::SingleInstance<EffectManager>::Clear(this);
+}
+
+void EffectManager::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("fadingStackPrefab", fadingStackPrefab);
+    wiring.Require("splashesTexturePrefab", splashesTexturePrefab);
+    wiring.Require("splashesDustPrefab", splashesDustPrefab);
 }
 
 template <class T>

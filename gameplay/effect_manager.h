@@ -41,6 +41,7 @@ class EffectManager : public engine::Component {
 
     void Awake() override;
     void OnDestroy() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 
   private:
     template <class T>

@@ -4,8 +4,13 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/core/wiring.h"
 
 namespace brimtol {
+
+void FadingStackController::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("render", gameObject().GetComponent<engine::Renderer>());
+}
 
 void FadingStackController::StartFade(float scaleFactor, float fadingTime) {
     if (render == nullptr) {

@@ -8,6 +8,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/time.h"
+#include "engine/core/wiring.h"
 #include "engine/platform/preferences.h"
 #include "gameplay/center_pillar_controller.h"
 #include "gameplay/player_controller.h"
@@ -38,14 +39,13 @@ SceneState& Shared() {
     return engine::GameContext::Current().State<SceneState>();
 }
 
-SoundManager* Sound() {
-    ServicesManager* services = ServicesManager::Instance();
-    return services != nullptr ? services->SoundManager() : nullptr;
+SoundManager& Sound() {
+    return *ServicesManager::Instance()->SoundManager();
 }
 
+// The routines play, pause, resume and stop the music only when a background clip is set.
 bool HasBackgroundMusic() {
-    SoundManager* sound = Sound();
-    return sound != nullptr && sound->background.AudioClip() != nullptr;
+    return Sound().background.AudioClip() != nullptr;
 }
 
 }  // namespace
@@ -73,6 +73,18 @@ void IngameManager::OnDestroy() {
     engine::SingleInstance<IngameManager>::Clear(this);
 }
 
+void IngameManager::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("centerPillarControl", centerPillarControl);
+    wiring.Require("bottomPillarTrans", bottomPillarTrans);
+    wiring.Require("backgroundSpRenderer", backgroundSpRenderer);
+    wiring.Require("deadlyStackPartMaterial", deadlyStackPartMaterial);
+    wiring.RequireEach("completedLevelEffects", completedLevelEffects);
+    wiring.RequireInstance("ViewManager", ViewManager::Instance());
+    wiring.RequireInstance("ServicesManager", ServicesManager::Instance());
+    wiring.RequireInstance("PlayerController", PlayerController::Instance());
+    wiring.RequireInstance("PoolManager", PoolManager::Instance());
+}
+
 void IngameManager::SetIngameState(brimtol::IngameState state) {
     if (state == gameState) {
         return;
@@ -83,9 +95,7 @@ void IngameManager::SetIngameState(brimtol::IngameState state) {
 
 void IngameManager::Start() {
     engine::Time::SetTargetFrameRate(60);
-    if (ViewManager* views = ViewManager::Instance()) {
-        views->OnLoadingSceneDone(engine::SceneManager::ActiveSceneName());
-    }
+    ViewManager::Instance()->OnLoadingSceneDone(engine::SceneManager::ActiveSceneName());
     isRevived = false;
     nextStackPosition = {stackXPosition, firstStackYPosition, stackZPosition};
     for (engine::ParticleSystem* effect : completedLevelEffects) {
@@ -113,15 +123,9 @@ int IngameManager::ReadSavedLevel() const {
 }
 
 void IngameManager::ApplyLevelConfig(const LevelConfig& config) {
-    if (backgroundSpRenderer != nullptr) {
-        backgroundSpRenderer->SetSprite(config.BackgroundSprite());
-    }
-    if (deadlyStackPartMaterial != nullptr) {
-        deadlyStackPartMaterial->SetColor(config.DeadlyPartColor());
-    }
-    if (PlayerController* ball = PlayerController::Instance()) {
-        ball->SetPlayerColor(config.PlayerColor());
-    }
+    backgroundSpRenderer->SetSprite(config.BackgroundSprite());
+    deadlyStackPartMaterial->SetColor(config.DeadlyPartColor());
+    PlayerController::Instance()->SetPlayerColor(config.PlayerColor());
     CreateStackDatas(config.ListStackConfig());
     SizePillar();
     CenterPillarData pillarData;
@@ -129,16 +133,14 @@ void IngameManager::ApplyLevelConfig(const LevelConfig& config) {
     pillarData.SetMaxRotatingSpeed(config.MaxCenterPillarRotatingSpeed());
     pillarData.SetMinRotatingTime(config.MinCenterPillarRotatingTime());
     pillarData.SetMaxRotatingTime(config.MaxCenterPillarRotatingTime());
-    if (centerPillarControl != nullptr) {
-        centerPillarControl->OnSetup(pillarData);
-    }
+    centerPillarControl->OnSetup(pillarData);
 }
 
 void IngameManager::SizePillar() {
-    PoolManager* pool = PoolManager::Instance();
+    // A pool without a six-part template has said so; the tower then has no height to take.
     StackController* measure =
-        pool != nullptr ? pool->GetStackController(StackType::STACK_6_PARTS) : nullptr;
-    if (measure == nullptr || centerPillarControl == nullptr) {
+        PoolManager::Instance()->GetStackController(StackType::STACK_6_PARTS);
+    if (measure == nullptr) {
         return;
     }
     // One ring height for every kind: the measuring ring stays free in the pool.
@@ -147,10 +149,8 @@ void IngameManager::SizePillar() {
     const float py = pillar.Position().y;
     const float height = static_cast<float>(totalStack - 1) * stackSpace + h + py + 5.5f;
     pillar.SetLocalScale({1.0f, height, 1.0f});
-    if (bottomPillarTrans != nullptr) {
-        const glm::vec3 world = bottomPillarTrans->Position();
-        bottomPillarTrans->SetLocalPosition({world.x, 5.5f - height, world.z});
-    }
+    const glm::vec3 world = bottomPillarTrans->Position();
+    bottomPillarTrans->SetLocalPosition({world.x, 5.5f - height, world.z});
 }
 
 void IngameManager::CreateStackDatas(const std::vector<StackConfig>& listStackConfig) {
@@ -179,21 +179,20 @@ void IngameManager::CreateStackDatas(const std::vector<StackConfig>& listStackCo
 }
 
 void IngameManager::BuildTower() {
-    PoolManager* pool = PoolManager::Instance();
+    PoolManager& pool = *PoolManager::Instance();
     for (const StackData& group : listStackData) {
         auto material = std::make_shared<engine::Material>("SelfIlluminDiffuse");
         material->SetColor(group.StackColor());
         groupMaterials.push_back(material);
-        for (int i = 0; i < group.StackNumber() && pool != nullptr; ++i) {
-            StackController* ring = pool->GetStackController(group.StackType());
+        for (int i = 0; i < group.StackNumber(); ++i) {
+            // A kind the pool has no template for (which it has said) places no rings.
+            StackController* ring = pool.GetStackController(group.StackType());
             if (ring == nullptr) {
                 break;
             }
             ring->transform().SetPosition(nextStackPosition);
             ring->gameObject().SetActive(true);
-            if (centerPillarControl != nullptr) {
-                ring->transform().SetParent(&centerPillarControl->transform(), true);
-            }
+            ring->transform().SetParent(&centerPillarControl->transform(), true);
             ring->InitValues(
                 group.StackAngle() + group.RotationChangeAmount() * static_cast<float>(i),
                 group.ListIndexOfDeadlyPart(), material, deadlyStackPartMaterial);
@@ -225,9 +224,7 @@ void IngameManager::GameOver() {
 void IngameManager::CompletedLevel() {
     SetIngameState(brimtol::IngameState::Ingame_CompletedLevel);
     StartCoroutine(CRStopBGMusic(0.0f));
-    if (SoundManager* sound = Sound()) {
-        sound->PlayOneSound(sound->passedLevel);
-    }
+    Sound().PlayOneSound(Sound().passedLevel);
     for (engine::ParticleSystem* effect : completedLevelEffects) {
         effect->gameObject().SetActive(true);
         effect->Play();
@@ -254,19 +251,15 @@ float IngameManager::GetTopYAxisOfClosestPlatform(StackController*& stackControl
     }
     stackController = highest;
     if (highest == nullptr) {
-        return bottomPillarTrans != nullptr ? bottomPillarTrans->Position().y : 0.0f;
+        return bottomPillarTrans->Position().y;
     }
     return highest->GetTopYAxis();
 }
 
 void IngameManager::UpdateCurrentBrokenStack() {
     currentBrokenStack += 1;
-    ViewManager* views = ViewManager::Instance();
-    if (views != nullptr && views->IngameViewController() != nullptr &&
-        views->IngameViewController()->PlayingViewControl() != nullptr) {
-        views->IngameViewController()->PlayingViewControl()->UpdateLevelProgress(
-            static_cast<float>(currentBrokenStack) / static_cast<float>(totalStack));
-    }
+    ViewManager::Instance()->IngameViewController()->PlayingViewControl()->UpdateLevelProgress(
+        static_cast<float>(currentBrokenStack) / static_cast<float>(totalStack));
 }
 
 void IngameManager::PlayBackgroundMusic(float delay) {
@@ -285,28 +278,28 @@ void IngameManager::ResumeBackgroundMusic(float delay) {
 engine::Routine IngameManager::CRPlayBGMusic(float delay) {
     co_await engine::WaitSeconds{delay};
     if (HasBackgroundMusic()) {
-        Sound()->PlayMusic(Sound()->background, 0.5f);
+        Sound().PlayMusic(Sound().background, 0.5f);
     }
 }
 
 engine::Routine IngameManager::CRPauseBGMusic(float delay) {
     co_await engine::WaitSeconds{delay};
     if (HasBackgroundMusic()) {
-        Sound()->PauseMusic();
+        Sound().PauseMusic();
     }
 }
 
 engine::Routine IngameManager::CRResumeBGMusic(float delay) {
     co_await engine::WaitSeconds{delay};
     if (HasBackgroundMusic()) {
-        Sound()->ResumeMusic();
+        Sound().ResumeMusic();
     }
 }
 
 engine::Routine IngameManager::CRStopBGMusic(float delay) {
     co_await engine::WaitSeconds{delay};
     if (HasBackgroundMusic()) {
-        Sound()->StopMusic(0.5f);
+        Sound().StopMusic(0.5f);
     }
 }
 

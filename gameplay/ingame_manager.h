@@ -80,6 +80,7 @@ class IngameManager : public engine::Component {
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 
   private:
     void ApplyLevelConfig(const LevelConfig& config);

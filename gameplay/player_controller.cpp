@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/time.h"
+#include "engine/core/wiring.h"
 #include "engine/input/hold_control.h"
 #include "engine/render/trail_renderer.h"
 #include "gameplay/effect_manager.h"
@@ -51,6 +52,20 @@ void PlayerController::OnDestroy() {
     engine::SingleInstance<PlayerController>::Clear(this);
 }
 
+void PlayerController::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("meshRender", meshRender);
+    wiring.Require("playerMaterial", playerMaterial);
+    wiring.Require("trailEffect", trailEffect);
+    wiring.Require("trailEffect's TrailRenderer",
+                   trailEffect->GetComponent<engine::TrailRenderer>());
+    wiring.Require("explodeEffect", explodeEffect);
+    wiring.Require("fireEffect", fireEffect);
+    wiring.RequireInstance("IngameManager", IngameManager::Instance());
+    wiring.RequireInstance("EffectManager", EffectManager::Instance());
+    wiring.RequireInstance("ServicesManager", ServicesManager::Instance());
+    wiring.RequireInstance("ViewManager", ViewManager::Instance());
+}
+
 void PlayerController::OnEnable() {
     gameStateToken = IngameManager::GameStateChanged().Add(
         [this](brimtol::IngameState state) { GameManager_GameStateChanged(state); });
@@ -63,29 +78,17 @@ void PlayerController::OnDisable() {
 void PlayerController::Start() {
     SetPlayerState(brimtol::PlayerState::Player_Prepare);
     isImmortal = false;
-    if (explodeEffect != nullptr) {
-        explodeEffect->gameObject().SetActive(false);
-    }
-    if (fireEffect != nullptr) {
-        fireEffect->gameObject().SetActive(false);
-    }
+    explodeEffect->gameObject().SetActive(false);
+    fireEffect->gameObject().SetActive(false);
 }
 
 void PlayerController::SetPlayerColor(engine::Color color) {
-    if (playerMaterial != nullptr) {
-        playerMaterial->SetColor(color);
-    }
+    playerMaterial->SetColor(color);
     // The trail follows the ball's colour, a little see-through.
-    if (trailEffect != nullptr) {
-        if (auto* trail = trailEffect->GetComponent<engine::TrailRenderer>()) {
-            trail->color = color.WithAlpha(0.6f);
-        }
-    }
+    trailEffect->GetComponent<engine::TrailRenderer>()->color = color.WithAlpha(0.6f);
     // The burst at death is the ball breaking up, so it is the ball's colour too.
-    if (explodeEffect != nullptr) {
-        explodeEffect->settings.startColor = color.WithAlpha(1.0f);
-        explodeEffect->settings.endColor = color.WithAlpha(0.0f);
-    }
+    explodeEffect->settings.startColor = color.WithAlpha(1.0f);
+    explodeEffect->settings.endColor = color.WithAlpha(0.0f);
 }
 
 void PlayerController::SetPlayerState(brimtol::PlayerState state) {
@@ -106,22 +109,13 @@ void PlayerController::GameManager_GameStateChanged(brimtol::IngameState obj) {
 
 void PlayerController::Player_Living() {
     SetPlayerState(brimtol::PlayerState::Player_Living);
-    IngameManager* manager = IngameManager::Instance();
-    if (manager == nullptr || !manager->IsRevived()) {
+    if (!IngameManager::Instance()->IsRevived()) {
         return;
     }
-    if (meshRender != nullptr) {
-        meshRender->SetEnabled(true);
-    }
-    if (explodeEffect != nullptr) {
-        explodeEffect->gameObject().SetActive(false);
-    }
-    if (fireEffect != nullptr) {
-        fireEffect->gameObject().SetActive(false);
-    }
-    if (trailEffect != nullptr) {
-        trailEffect->SetActive(true);
-    }
+    meshRender->SetEnabled(true);
+    explodeEffect->gameObject().SetActive(false);
+    fireEffect->gameObject().SetActive(false);
+    trailEffect->SetActive(true);
     currentTimeCount = 0.0f;
     const glm::vec3 position = transform().Position();
     transform().SetPosition({position.x, lastSavedYPos, position.z});
@@ -132,16 +126,10 @@ void PlayerController::Player_Died() {
     PlaySound(&SoundManager::playerDied);
     RequestScreenshot();
     isTouchingScreen = false;
-    if (meshRender != nullptr) {
-        meshRender->SetEnabled(false);
-    }
-    if (explodeEffect != nullptr) {
-        explodeEffect->gameObject().SetActive(true);
-        explodeEffect->Play();
-    }
-    if (trailEffect != nullptr) {
-        trailEffect->SetActive(false);
-    }
+    meshRender->SetEnabled(false);
+    explodeEffect->gameObject().SetActive(true);
+    explodeEffect->Play();
+    trailEffect->SetActive(false);
     currentTimeCount = 0.0f;
     StartCoroutine(CRHandleState_Player_Dead());
 }
@@ -154,9 +142,7 @@ void PlayerController::Player_CompletedLevel() {
 engine::Routine PlayerController::CRHandleState_Player_Dead() {
     RequestScreenshot();
     co_await engine::WaitFrame{};
-    if (IngameManager* manager = IngameManager::Instance()) {
-        manager->GameOver();
-    }
+    IngameManager::Instance()->GameOver();
 }
 
 void PlayerController::Update() {
@@ -187,10 +173,8 @@ void PlayerController::Update() {
         scale.x = scale.x > minScale ? scale.x - scalingFactor * dt : minScale;
         transform().SetLocalScale(scale);
         if (closestYAxis == kNoRing) {
-            IngameManager* manager = IngameManager::Instance();
-            closestYAxis = manager != nullptr
-                               ? manager->GetTopYAxisOfClosestPlatform(closestStackControl)
-                               : 0.0f;
+            closestYAxis =
+                IngameManager::Instance()->GetTopYAxisOfClosestPlatform(closestStackControl);
         }
         const float bottom = position.y - 0.5f * meshRender->WorldBounds().size().y;
         if (bottom - closestYAxis <= 0.1f) {
@@ -218,13 +202,12 @@ void PlayerController::ReadInput() {
 }
 
 void PlayerController::Land(float dt) {
+    // No ring left: the ball is on the bottom pillar.
     if (closestStackControl == nullptr) {
         currentJumpVelocity = jumpUpVelocity;
         if (playerState == brimtol::PlayerState::Player_Living) {
             Player_CompletedLevel();
-            if (IngameManager* manager = IngameManager::Instance()) {
-                manager->CompletedLevel();
-            }
+            IngameManager::Instance()->CompletedLevel();
         }
         return;
     }
@@ -234,15 +217,15 @@ void PlayerController::Land(float dt) {
         closestStackControl->ShatterAllParts();
         // The fading ring shows the smashed ring, so it takes the ring's own centre on the
         // tower's axis; a slice's object sits at the slice's middle, off the axis.
-        if (EffectManager* effects = EffectManager::Instance()) {
-            effects->CreateFadingStackEffect(closestStackControl->transform().Position());
-        }
+        EffectManager::Instance()->CreateFadingStackEffect(
+            closestStackControl->transform().Position());
         ForgetRing();
     } else if (isImmortal) {
         PlaySound(&SoundManager::jump);
         currentJumpVelocity = jumpUpVelocity;
         Splash();
     } else if (isTouchingScreen) {
+        // A ring with no part near the ball has nothing deadly under it.
         StackPartController* part = closestStackControl->GetClosestStackPartController();
         if (part != nullptr && part->IsDeadlyPart()) {
             lastSavedYPos = closestYAxis;
@@ -266,16 +249,12 @@ void PlayerController::Land(float dt) {
 }
 
 void PlayerController::Splash() {
-    EffectManager* effects = EffectManager::Instance();
-    if (effects == nullptr) {
-        return;
-    }
+    EffectManager& effects = *EffectManager::Instance();
     const glm::vec3 ball = transform().Position();
     const glm::vec3 point(ball.x, closestYAxis + 0.05f, ball.z);
-    const engine::Color color =
-        playerMaterial != nullptr ? playerMaterial->color() : engine::Color::White();
-    effects->CreateSplashesTextureEffect(point, color, &closestStackControl->transform());
-    effects->CreateSplashesDustEffect(point);
+    effects.CreateSplashesTextureEffect(point, playerMaterial->color(),
+                                        &closestStackControl->transform());
+    effects.CreateSplashesDustEffect(point);
 }
 
 void PlayerController::ForgetRing() {
@@ -285,10 +264,8 @@ void PlayerController::ForgetRing() {
 
 engine::Routine PlayerController::CRCountingImmortalMode() {
     isImmortal = true;
-    if (fireEffect != nullptr) {
-        fireEffect->gameObject().SetActive(true);
-        fireEffect->Play();
-    }
+    fireEffect->gameObject().SetActive(true);
+    fireEffect->Play();
     timeTemp = immortalModeTime;
     if (timeTemp > 0.0f) {
         co_await engine::WaitFrame{};
@@ -303,37 +280,25 @@ engine::Routine PlayerController::CRCountingImmortalMode() {
     }
     isImmortal = false;
     currentTimeCount = 0.0f;
-    if (fireEffect != nullptr) {
-        fireEffect->Stop();
-    }
+    fireEffect->Stop();
     co_await engine::WaitSeconds{1.0};
-    if (fireEffect != nullptr) {
-        fireEffect->gameObject().SetActive(false);
-    }
+    fireEffect->gameObject().SetActive(false);
 }
 
 void PlayerController::PlaySound(SoundClip SoundManager::*clip) const {
-    ServicesManager* services = ServicesManager::Instance();
-    SoundManager* sound = services != nullptr ? services->SoundManager() : nullptr;
-    if (sound != nullptr) {
-        sound->PlayOneSound(sound->*clip);
-    }
+    SoundManager& sound = *ServicesManager::Instance()->SoundManager();
+    sound.PlayOneSound(sound.*clip);
 }
 
 void PlayerController::RequestScreenshot() const {
-    ServicesManager* services = ServicesManager::Instance();
-    if (services != nullptr && services->ShareManager() != nullptr) {
-        services->ShareManager()->CreateScreenshot();
-    }
+    ServicesManager::Instance()->ShareManager()->CreateScreenshot();
 }
 
 void PlayerController::ReportMeter() const {
-    ViewManager* views = ViewManager::Instance();
-    if (views != nullptr && views->IngameViewController() != nullptr &&
-        views->IngameViewController()->PlayingViewControl() != nullptr) {
-        views->IngameViewController()->PlayingViewControl()->UpdateImmortalModeTimeView(
-            currentTimeCount, timeCountToEnableImmortalMode);
-    }
+    ViewManager::Instance()
+        ->IngameViewController()
+        ->PlayingViewControl()
+        ->UpdateImmortalModeTimeView(currentTimeCount, timeCountToEnableImmortalMode);
 }
 
 }  // namespace brimtol

@@ -59,6 +59,7 @@ class PlayerController : public engine::Component {
     void Update() override;
     void OnDisable() override;
     void OnDestroy() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 
   private:
     void SetPlayerState(brimtol::PlayerState state);

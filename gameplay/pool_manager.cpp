@@ -1,8 +1,11 @@
 #include "gameplay/pool_manager.h"
 
+#include <string>
+
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/single_instance.h"
+#include "engine/core/wiring.h"
 #include "gameplay/stack_controller.h"
 
 namespace brimtol {
@@ -17,6 +20,12 @@ void PoolManager::Awake() {
 
 void PoolManager::OnDestroy() {
     engine::SingleInstance<PoolManager>::Clear(this);
+}
+
+void PoolManager::CheckWiring(engine::Wiring& wiring) const {
+    for (std::size_t i = 0; i < stackPrefabs.size(); ++i) {
+        wiring.Require("stackPrefabs[" + std::to_string(i) + "].prefab", stackPrefabs[i].prefab);
+    }
 }
 
 StackController* PoolManager::GetStackController(brimtol::StackType stackType) {

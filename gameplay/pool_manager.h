@@ -32,6 +32,7 @@ class PoolManager : public engine::Component {
 
     void Awake() override;
     void OnDestroy() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 
   private:
     std::vector<StackController*> listStackControl;

@@ -5,8 +5,13 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/core/wiring.h"
 
 namespace brimtol {
+
+void SplashesTextureController::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("spRender", spRender);
+}
 
 void SplashesTextureController::FadeOut(engine::Color color) {
     spRender->SetColor(color.WithAlpha(engine::Random::Range(0.4f, 0.8f)));

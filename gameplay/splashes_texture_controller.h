@@ -12,6 +12,7 @@ class SplashesTextureController : public engine::Component {
     engine::SpriteRenderer* spRender = nullptr;
 
     void FadeOut(engine::Color color);
+    void CheckWiring(engine::Wiring& wiring) const override;
 
   private:
     engine::Routine FadingOut();

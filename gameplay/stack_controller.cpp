@@ -5,6 +5,7 @@
 #include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/core/wiring.h"
 #include "gameplay/ingame_manager.h"
 #include "gameplay/player_controller.h"
 #include "gameplay/stack_part_controller.h"
@@ -27,6 +28,13 @@ void StackController::Awake() {
 
 void StackController::OnDestroy() {
     std::erase(EnabledList(), this);
+}
+
+void StackController::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("stackPartMeshRender", stackPartMeshRender);
+    wiring.RequireEach("stackPartControls", stackPartControls);
+    wiring.RequireInstance("IngameManager", IngameManager::Instance());
+    wiring.RequireInstance("PlayerController", PlayerController::Instance());
 }
 
 float StackController::GetYSize() const {
@@ -55,8 +63,7 @@ void StackController::InitValues(float yAngle,
 StackPartController* StackController::GetClosestStackPartController() const {
     float bestDistance = 1000.0f;
     StackPartController* best = nullptr;
-    PlayerController* ball = PlayerController::Instance();
-    const glm::vec3 ballPosition = ball != nullptr ? ball->transform().Position() : glm::vec3(0.0f);
+    const glm::vec3 ballPosition = PlayerController::Instance()->transform().Position();
     for (StackPartController* part : stackPartControls) {
         const float distance = glm::distance(part->GetCenterMeshPosition(), ballPosition);
         if (distance < bestDistance) {
@@ -70,9 +77,7 @@ StackPartController* StackController::GetClosestStackPartController() const {
 void StackController::ShatterAllParts() {
     isShattered = true;
     transform().SetParent(nullptr, true);
-    if (IngameManager* manager = IngameManager::Instance()) {
-        manager->UpdateCurrentBrokenStack();
-    }
+    IngameManager::Instance()->UpdateCurrentBrokenStack();
     for (StackPartController* part : stackPartControls) {
         part->Shatter();
     }

@@ -44,6 +44,7 @@ class StackController : public engine::Component {
 
     void Awake() override;
     void OnDestroy() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 
   private:
     engine::Routine CRDisableObject();

@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/core/wiring.h"
 #include "gameplay/stack_controller.h"
 
 namespace brimtol {
@@ -16,8 +17,7 @@ void StackPartController::Shatter() {
 }
 
 engine::Routine StackPartController::CRHandleShattering() {
-    engine::Transform* ring = transform().Parent();
-    forcePoint = ring != nullptr ? ring->Position() : transform().Position();
+    forcePoint = transform().Parent()->Position();
     const glm::vec3 centre = meshRenderer->WorldBounds().center;
     const glm::vec3 side =
         forcePoint.x - centre.x < 0.0f ? glm::vec3(1, 0, 0) : glm::vec3(-1, 0, 0);
@@ -44,6 +44,17 @@ void StackPartController::RemoveAllChilds() {
 
 void StackPartController::ShrinkTo(float factor) {
     transform().SetLocalScale(originalLocalScale * factor);
+}
+
+void StackPartController::CheckWiring(engine::Wiring& wiring) const {
+    // Set by the builder or found on enabling, as OnEnable does; either way it must be there.
+    wiring.Require("rigid",
+                   rigid != nullptr ? rigid : gameObject().GetComponent<engine::Rigidbody>());
+    wiring.Require("meshRenderer", meshRenderer != nullptr
+                                       ? meshRenderer
+                                       : gameObject().GetComponent<engine::MeshRenderer>());
+    // The shattering kick comes from the ring's origin, the part's parent.
+    wiring.Require("parent", transform().Parent());
 }
 
 void StackPartController::OnEnable() {

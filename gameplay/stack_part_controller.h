@@ -18,6 +18,7 @@ class StackController;
 // switched off.
 class StackPartController : public engine::Component {
   public:
+    // Left unset, each is taken from the part's own object when it is enabled.
     engine::Rigidbody* rigid = nullptr;
     engine::MeshRenderer* meshRenderer = nullptr;
 
@@ -38,11 +39,13 @@ class StackPartController : public engine::Component {
 
     void OnEnable() override;
     void OnDisable() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 
   private:
     engine::Routine CRHandleShattering();
 
     bool isDeadlyPart = false;
+    // Left unset, the ring on the parent object is taken when the part is enabled.
     StackController* stackControllerParent = nullptr;
     glm::vec3 originalLocalPos{0.0f};
     glm::vec3 originalLocalAngles{0.0f};

@@ -4,6 +4,7 @@
 
 #include "engine/core/color.h"
 #include "engine/core/game_object.h"
+#include "engine/core/wiring.h"
 #include "engine/input/input.h"
 #include "engine/platform/preferences.h"
 #include "engine/ui/event_system.h"
@@ -27,10 +28,17 @@ int SavedLevel() {
 
 }  // namespace
 
+void EndGameViewController::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("levelResultTxt", levelResultTxt);
+    wiring.Require("nextLevelTxt", nextLevelTxt);
+    wiring.Require("tapToNextLevelTextTrans", tapToNextLevelTextTrans);
+    wiring.Require("tapToReplayTextTrans", tapToReplayTextTrans);
+    wiring.Require("homeButtonViewTrans", homeButtonViewTrans);
+    wiring.Require("nativeShareButtonViewTrans", nativeShareButtonViewTrans);
+}
+
 void EndGameViewController::OnShow() {
-    const IngameManager* manager = IngameManager::Instance();
-    const IngameState state =
-        manager != nullptr ? manager->IngameState() : IngameState::Ingame_Playing;
+    const IngameState state = IngameManager::Instance()->IngameState();
     if (state == IngameState::Ingame_CompletedLevel) {
         levelResultTxt->SetText("LEVEL COMPLETED !");
         levelResultTxt->SetColor({0.0f, 1.0f, 0.0f, 1.0f});

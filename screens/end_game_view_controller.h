@@ -11,7 +11,8 @@ namespace brimtol {
 
 // The end-of-level view: the result headline, the level the next game plays, a prompt to tap
 // for the next level or a replay, a home button and a share button. A press anywhere that is
-// not on a UI element reloads the game scene through the loading scene.
+// not on a UI element reloads the game scene through the loading scene. It is shown only in the
+// game scene, whose in-game manager it reads.
 class EndGameViewController : public engine::Component {
   public:
     engine::Text* levelResultTxt = nullptr;
@@ -26,6 +27,7 @@ class EndGameViewController : public engine::Component {
     // Parks the elements off-screen for the next showing.
     void OnDisable() override;
     void Update() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
     void HomeBtn();
     void NativeShareBtn();
 };

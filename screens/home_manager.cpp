@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/core/wiring.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/mesh_renderer.h"
 #include "records/preference_key.h"
@@ -17,17 +18,20 @@ constexpr float kPillarTurnDegreesPerSecond = 30.0f;
 constexpr float kBounceTolerance = 0.1f;
 }  // namespace
 
+void HomeManager::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("mainCharacterMeshRender", mainCharacterMeshRender);
+    wiring.Require("bottomPillarTrans", bottomPillarTrans);
+    wiring.RequireInstance("ViewManager", ViewManager::Instance());
+    wiring.RequireInstance("ServicesManager", ServicesManager::Instance());
+}
+
 void HomeManager::Start() {
     engine::Time::SetTargetFrameRate(60);
-    if (ViewManager* views = ViewManager::Instance()) {
-        views->OnLoadingSceneDone(engine::SceneManager::ActiveSceneName());
-    }
+    ViewManager::Instance()->OnLoadingSceneDone(engine::SceneManager::ActiveSceneName());
     // A player with a name keeps the board up to date with the saved level.
     const engine::Preferences& store = engine::Preferences::Current();
-    ServicesManager* services = ServicesManager::Instance();
-    if (!store.GetString(PreferenceKey::SAVED_USER_NAME_PPK, "").empty() && services != nullptr &&
-        services->LeaderboardManager() != nullptr) {
-        services->LeaderboardManager()->SetPlayerLeaderboardData();
+    if (!store.GetString(PreferenceKey::SAVED_USER_NAME_PPK, "").empty()) {
+        ServicesManager::Instance()->LeaderboardManager()->SetPlayerLeaderboardData();
     }
 }
 

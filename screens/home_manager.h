@@ -27,6 +27,7 @@ class HomeManager : public engine::Component {
 
     void Start() override;
     void Update() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 };
 
 }  // namespace brimtol

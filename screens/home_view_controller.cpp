@@ -6,6 +6,7 @@
 #include "engine/core/color.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/core/wiring.h"
 #include "engine/platform/preferences.h"
 #include "engine/platform/url_opener.h"
 #include "engine/ui/text.h"
@@ -27,14 +28,13 @@ constexpr float kFanSpacing = 0.08f;
 constexpr float kSettingParkedX = -150.0f;
 constexpr float kServicesParkedX = 150.0f;
 
-SoundManager* Sound() {
-    ServicesManager* services = ServicesManager::Instance();
-    return services != nullptr ? services->SoundManager() : nullptr;
+// The home scene builds the registry with its services before the view is shown.
+SoundManager& Sound() {
+    return *ServicesManager::Instance()->SoundManager();
 }
 
-ShareManager* Share() {
-    ServicesManager* services = ServicesManager::Instance();
-    return services != nullptr ? services->ShareManager() : nullptr;
+const ShareManager& Share() {
+    return *ServicesManager::Instance()->ShareManager();
 }
 
 int SavedLevel() {
@@ -48,6 +48,27 @@ void ShowFaces(engine::GameObject* onFace, engine::GameObject* offFace, bool off
 
 }  // namespace
 
+void HomeViewController::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("gameNameTrans", gameNameTrans);
+    wiring.Require("currentLevelTxtTrans", currentLevelTxtTrans);
+    wiring.Require("tapToPlayTextTrans", tapToPlayTextTrans);
+    wiring.Require("settingButtonViewTrans", settingButtonViewTrans);
+    wiring.Require("servicesButtonViewTrans", servicesButtonViewTrans);
+    wiring.Require("soundButtonsTrans", soundButtonsTrans);
+    wiring.Require("musicButtonsTrans", musicButtonsTrans);
+    wiring.Require("rateAppButtonViewTrans", rateAppButtonViewTrans);
+    wiring.Require("nativeShareButtonViewTrans", nativeShareButtonViewTrans);
+    wiring.Require("facebookShareButtonViewTrans", facebookShareButtonViewTrans);
+    wiring.Require("twitterShareButtonViewTrans", twitterShareButtonViewTrans);
+    wiring.Require("soundOnButtonView", soundOnButtonView);
+    wiring.Require("soundOffButtonView", soundOffButtonView);
+    wiring.Require("musicOnButtonView", musicOnButtonView);
+    wiring.Require("musicOffButtonView", musicOffButtonView);
+    wiring.Require("tapToPlayText", tapToPlayText);
+    wiring.Require("currentLevelTxt", currentLevelTxt);
+    wiring.Require("leaderboardViewController", leaderboardViewController);
+}
+
 void HomeViewController::OnShow() {
     SlideToX(gameNameTrans, 0.0f, kSlideTime);
     SlideToX(currentLevelTxtTrans, 0.0f, kSlideTime);
@@ -56,9 +77,7 @@ void HomeViewController::OnShow() {
     SlideToX(servicesButtonViewTrans, 0.0f, kSlideTime);
     settingButtonTurn = 1;
     servicesButtonTurn = 1;
-    if (leaderboardViewController != nullptr) {
-        leaderboardViewController->gameObject().SetActive(false);
-    }
+    leaderboardViewController->gameObject().SetActive(false);
     currentLevelTxt->SetText("LEVEL: " + std::to_string(SavedLevel()));
     ShowSoundFaces();
     ShowMusicFaces();
@@ -80,13 +99,11 @@ void HomeViewController::OnDisable() {
 }
 
 void HomeViewController::ShowSoundFaces() {
-    const SoundManager* sound = Sound();
-    ShowFaces(soundOnButtonView, soundOffButtonView, sound != nullptr && sound->IsSoundOff());
+    ShowFaces(soundOnButtonView, soundOffButtonView, Sound().IsSoundOff());
 }
 
 void HomeViewController::ShowMusicFaces() {
-    const SoundManager* sound = Sound();
-    ShowFaces(musicOnButtonView, musicOffButtonView, sound != nullptr && sound->IsMusicOff());
+    ShowFaces(musicOnButtonView, musicOffButtonView, Sound().IsMusicOff());
 }
 
 engine::Routine HomeViewController::CRFadingTapToPlayText() {
@@ -144,40 +161,30 @@ engine::Routine HomeViewController::CRHandleServicesBtn() {
 
 void HomeViewController::ToggleSound() {
     PlayClickSound();
-    if (SoundManager* sound = Sound()) {
-        sound->ToggleSound();
-    }
+    Sound().ToggleSound();
     ShowSoundFaces();
 }
 
 void HomeViewController::ToggleMusic() {
     PlayClickSound();
-    if (SoundManager* sound = Sound()) {
-        sound->ToggleMusic();
-    }
+    Sound().ToggleMusic();
     ShowMusicFaces();
 }
 
 void HomeViewController::FacebookShareBtn() {
     PlayClickSound();
-    if (const ShareManager* share = Share()) {
-        share->FacebookShare();
-    }
+    Share().FacebookShare();
 }
 
 void HomeViewController::LeaderboardBtn() {
     PlayClickSound();
-    if (leaderboardViewController != nullptr) {
-        leaderboardViewController->gameObject().SetActive(true);
-        leaderboardViewController->OnShow();
-    }
+    leaderboardViewController->gameObject().SetActive(true);
+    leaderboardViewController->OnShow();
 }
 
 void HomeViewController::RateAppBtn() {
     PlayClickSound();
-    if (const ShareManager* share = Share()) {
-        engine::UrlOpener::Open(share->AppUrl());
-    }
+    engine::UrlOpener::Open(Share().AppUrl());
 }
 
 void HomeViewController::CloseSettingViewBtn() {

@@ -36,7 +36,7 @@ class HomeViewController : public engine::Component {
     engine::GameObject* musicOffButtonView = nullptr;
     engine::Text* tapToPlayText = nullptr;
     engine::Text* currentLevelTxt = nullptr;
-    // The leaderboard screen, when the game has one.
+    // The leaderboard screen.
     brimtol::LeaderboardViewController* leaderboardViewController = nullptr;
     // +1 while the fan is closed, -1 while it is open.
     int settingButtonTurn = 1;
@@ -45,6 +45,7 @@ class HomeViewController : public engine::Component {
     // Slides the view in, closes both fans, shows the saved level and the switches' faces.
     void OnShow();
     void OnDisable() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 
     void PlayBtn();
     void SettingBtn();

@@ -1,5 +1,6 @@
 #include "screens/ingame_view_controller.h"
 
+#include "engine/core/wiring.h"
 #include "gameplay/ingame_manager.h"
 #include "screens/end_game_view_controller.h"
 #include "screens/playing_view_controller.h"
@@ -7,6 +8,12 @@
 #include "screens/view_moves.h"
 
 namespace brimtol {
+
+void IngameViewController::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("playingViewControl", playingViewControl);
+    wiring.Require("reviveViewControl", reviveViewControl);
+    wiring.Require("endGameViewControl", endGameViewControl);
+}
 
 void IngameViewController::OnShow() {
     // A second showing without a hide in between must not listen twice.

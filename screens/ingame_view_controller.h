@@ -24,6 +24,7 @@ class IngameViewController : public engine::Component {
 
     void OnShow();
     void OnDisable() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 
     void GameManager_GameStateChanged(IngameState state);
 

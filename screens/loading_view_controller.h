@@ -13,7 +13,8 @@ class Text;
 namespace brimtol {
 
 // The loading view: a running text and a bar that fills to 99 % in half a second, during
-// which it asks the scene loader to start the background load 0.6 s from the showing.
+// which it asks the scene loader to start the background load 0.6 s from the showing. Only the
+// scene loader shows it, so there always is one to ask.
 class LoadingViewController : public engine::Component {
   public:
     engine::Text* loadingTxt = nullptr;
@@ -22,6 +23,7 @@ class LoadingViewController : public engine::Component {
     // Empties the bar and starts filling it.
     void OnShow();
     void SetLoadingText(std::string_view text);
+    void CheckWiring(engine::Wiring& wiring) const override;
 
     engine::Routine CRFillLoadingSlider();
 };

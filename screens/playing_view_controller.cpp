@@ -7,6 +7,7 @@
 #include "engine/core/color.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/core/wiring.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "gameplay/ingame_manager.h"
@@ -22,17 +23,26 @@ constexpr engine::Color kMagenta{1.0f, 0.0f, 1.0f, 1.0f};
 constexpr float kTopBarParkedY = 150.0f;
 }  // namespace
 
+void PlayingViewController::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("topBarTrans", topBarTrans);
+    wiring.Require("currentLevelTxt", currentLevelTxt);
+    wiring.Require("nextLevelTxt", nextLevelTxt);
+    wiring.Require("levelSliderImg", levelSliderImg);
+    wiring.Require("immortalModeTimeCountView", immortalModeTimeCountView);
+    wiring.Require("immortalModeTimeSlider", immortalModeTimeSlider);
+}
+
 void PlayingViewController::OnShow() {
     SlideToY(topBarTrans, 0.0f, 0.5f);
     immortalModeTimeSlider->SetColor(engine::Color::White());
     isCountingImmortalMode = false;
-    const IngameManager* manager = IngameManager::Instance();
-    const int level = manager != nullptr ? manager->CurrentLevel() : 0;
+    const IngameManager& manager = *IngameManager::Instance();
+    const int level = manager.CurrentLevel();
     currentLevelTxt->SetText(std::to_string(level));
     // Widened: the largest level has a next one to show, not an overflow.
     nextLevelTxt->SetText(std::to_string(std::int64_t{level} + 1));
     // After a revive the bar keeps the progress made so far.
-    if (manager == nullptr || !manager->IsRevived()) {
+    if (!manager.IsRevived()) {
         levelSliderImg->SetFillAmount(0.0f);
     }
 }
@@ -65,8 +75,7 @@ void PlayingViewController::UpdateImmortalModeTimeView(float currentTimeCount,
 }
 
 engine::Routine PlayingViewController::CRCountingImmortalMode() {
-    const PlayerController* ball = PlayerController::Instance();
-    const float countingTime = ball != nullptr ? ball->ImmortalModeTime() : 0.0f;
+    const float countingTime = PlayerController::Instance()->ImmortalModeTime();
     float t = 0.0f;
     while (t < countingTime) {
         t += engine::Time::DeltaTime();

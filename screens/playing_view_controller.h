@@ -15,7 +15,8 @@ namespace brimtol {
 // The in-game HUD: a top bar with the current and next level and the level progress bar, and
 // under it the immortal meter, shown while the ball's meter is above 0. A full meter turns the
 // bar magenta and the HUD runs it down over the ball's immortal time, ignoring the ball's
-// reports meanwhile. Disabling parks the top bar above the screen.
+// reports meanwhile. Disabling parks the top bar above the screen. It is shown only in the game
+// scene, whose in-game manager and ball it reads.
 class PlayingViewController : public engine::Component {
   public:
     engine::RectTransform* topBarTrans = nullptr;
@@ -28,6 +29,7 @@ class PlayingViewController : public engine::Component {
 
     void OnShow();
     void OnDisable() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
     // The fraction of the level's rings broken so far (0..1).
     void UpdateLevelProgress(float levelProgress);
     // The ball's meter, every frame.

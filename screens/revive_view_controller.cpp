@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "engine/core/wiring.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "gameplay/ingame_manager.h"
@@ -20,11 +21,16 @@ void ShowNumber(engine::Text* text, float value) {
 }
 
 float ReviveWaitTime() {
-    const IngameManager* manager = IngameManager::Instance();
-    return manager != nullptr ? manager->ReviveWaitTime() : 0.0f;
+    return IngameManager::Instance()->ReviveWaitTime();
 }
 
 }  // namespace
+
+void ReviveViewController::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("reviveCountTxt", reviveCountTxt);
+    wiring.Require("reviveButtonTrans", reviveButtonTrans);
+    wiring.Require("closeReviveViewButtonTrans", closeReviveViewButtonTrans);
+}
 
 void ReviveViewController::OnShow() {
     ShowNumber(reviveCountTxt, ReviveWaitTime());
@@ -49,17 +55,14 @@ engine::Routine ReviveViewController::CRReviveCountDown() {
     float t = ReviveWaitTime();
     const float step = 1.0f;
     while (t > 0.0f) {
-        const IngameManager* manager = IngameManager::Instance();
-        if (manager == nullptr || manager->IngameState() != IngameState::Ingame_Revive) {
+        if (IngameManager::Instance()->IngameState() != IngameState::Ingame_Revive) {
             co_return;
         }
         t -= step;
         ShowNumber(reviveCountTxt, t);
         co_await engine::WaitSeconds{step};
     }
-    if (IngameManager* manager = IngameManager::Instance()) {
-        manager->GameOver();
-    }
+    IngameManager::Instance()->GameOver();
 }
 
 void ReviveViewController::ReviveBtn() {}

@@ -13,7 +13,8 @@ namespace brimtol {
 // The revive countdown: counts the in-game manager's revive wait down in whole seconds and
 // ends the game when it runs out, unless the game state leaves Ingame_Revive first. The number
 // slides in from the left, the revive button from the right, and the close button pops up a
-// second later. Its buttons do nothing.
+// second later. Its buttons do nothing. It is shown only in the game scene, whose in-game manager
+// it reads.
 class ReviveViewController : public engine::Component {
   public:
     engine::Text* reviveCountTxt = nullptr;
@@ -22,6 +23,7 @@ class ReviveViewController : public engine::Component {
 
     void OnShow();
     void OnDisable() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
     void ReviveBtn();
     void CloseReviveViewBtn();
 

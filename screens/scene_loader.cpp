@@ -5,6 +5,7 @@
 #include "engine/core/game_context.h"
 #include "engine/core/object_ref.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/wiring.h"
 #include "screens/loading_view_controller.h"
 #include "screens/view_manager.h"
 
@@ -27,10 +28,7 @@ engine::Ref<SceneLoader>& Registered() {
 }
 
 void SetLoadingText(const char* text) {
-    ViewManager* views = ViewManager::Instance();
-    if (views != nullptr && views->LoadingViewController() != nullptr) {
-        views->LoadingViewController()->SetLoadingText(text);
-    }
+    ViewManager::Instance()->LoadingViewController()->SetLoadingText(text);
 }
 
 }  // namespace
@@ -57,11 +55,13 @@ void SceneLoader::OnDestroy() {
     }
 }
 
+void SceneLoader::CheckWiring(engine::Wiring& wiring) const {
+    wiring.RequireInstance("ViewManager", ViewManager::Instance());
+}
+
 void SceneLoader::Start() {
     // Shows the loading view, whose fill routine asks this loader for the background load.
-    if (ViewManager* views = ViewManager::Instance()) {
-        views->OnLoadingSceneDone(engine::SceneManager::ActiveSceneName());
-    }
+    ViewManager::Instance()->OnLoadingSceneDone(engine::SceneManager::ActiveSceneName());
     StartCoroutine(CRRunningText());
 }
 

@@ -29,6 +29,7 @@ class SceneLoader : public engine::Component {
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 };
 
 }  // namespace brimtol

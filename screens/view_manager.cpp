@@ -8,6 +8,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/time.h"
+#include "engine/core/wiring.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "records/easy_type.h"
@@ -43,6 +44,12 @@ void ViewManager::Awake() {
     engine::GameObject::DontDestroyOnLoad(&gameObject());
 }
 
+void ViewManager::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("homeViewControl", homeViewControl);
+    wiring.Require("loadingViewControl", loadingViewControl);
+    wiring.Require("ingameViewControl", ingameViewControl);
+}
+
 void ViewManager::OnLoadingSceneDone(const std::string& sceneName) {
     if (sceneName == "Home") {
         ShowView(homeViewControl);
@@ -60,11 +67,9 @@ void ViewManager::OnLoadingSceneDone(const std::string& sceneName) {
 }
 
 void ViewManager::PlayClickButtonSound() {
-    ServicesManager* services = ServicesManager::Instance();
-    SoundManager* sound = services != nullptr ? services->SoundManager() : nullptr;
-    if (sound != nullptr) {
-        sound->PlayOneSound(sound->button);
-    }
+    // Every scene builds the registry before anything can be clicked.
+    SoundManager& sound = *ServicesManager::Instance()->SoundManager();
+    sound.PlayOneSound(sound.button);
 }
 
 void ViewManager::MoveRect(engine::RectTransform* rect, glm::vec2 startPos, glm::vec2 endPos,

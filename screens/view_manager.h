@@ -65,6 +65,7 @@ class ViewManager : public engine::Component {
     engine::Routine CRLoadingScene(std::string sceneName, float delay);
 
     void Awake() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 };
 
 }  // namespace brimtol

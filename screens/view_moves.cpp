@@ -7,9 +7,7 @@
 namespace brimtol {
 
 void HideView(engine::Component* view) {
-    if (view != nullptr) {
-        view->gameObject().SetActive(false);
-    }
+    view->gameObject().SetActive(false);
 }
 
 namespace {
@@ -61,9 +59,7 @@ void Shrink(engine::RectTransform* rect) {
 }
 
 void PlayClickSound() {
-    if (ViewManager* views = ViewManager::Instance()) {
-        views->PlayClickButtonSound();
-    }
+    ViewManager::Instance()->PlayClickButtonSound();
 }
 
 }  // namespace brimtol

@@ -12,13 +12,11 @@ namespace brimtol {
 // What every view does with its sub-views and elements: shows and hides, slides through the
 // view manager's tweens and instant parking, each changing one coordinate and keeping the other.
 
-// Activates the view's object, then calls its OnShow; nothing for a view that is not set.
+// Activates the view's object, then calls its OnShow.
 template <class View>
 void ShowView(View* view) {
-    if (view != nullptr) {
-        view->gameObject().SetActive(true);
-        view->OnShow();
-    }
+    view->gameObject().SetActive(true);
+    view->OnShow();
 }
 // Deactivates the view's object, which runs its handler for being disabled.
 void HideView(engine::Component* view);
@@ -37,7 +35,7 @@ void SetAnchoredY(engine::RectTransform* rect, float y);
 void GrowFromNothing(engine::RectTransform* rect, float time);
 // Local scale (0, 0, 0): drawn as nothing until it grows again.
 void Shrink(engine::RectTransform* rect);
-// The click sound of the view manager, when there is one.
+// The click sound of the view manager.
 void PlayClickSound();
 
 }  // namespace brimtol

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/core/wiring.h"
 #include "engine/ui/color_contrast.h"
 
 namespace brimtol {
@@ -36,10 +37,14 @@ void LeaderboardItemController::OnSetup(int indexRank, const PlayerLeaderboardDa
     if (RankColor(indexRank, color)) {
         usernameTxt->SetColor(color);
         levelTxt->SetColor(color);
-        if (plateImg != nullptr) {
-            plateImg->SetColor(engine::ContrastingShade(color, kPlateShade));
-        }
+        plateImg->SetColor(engine::ContrastingShade(color, kPlateShade));
     }
+}
+
+void LeaderboardItemController::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("usernameTxt", usernameTxt);
+    wiring.Require("levelTxt", levelTxt);
+    wiring.Require("plateImg", plateImg);
 }
 
 }  // namespace brimtol

@@ -12,12 +12,13 @@ class LeaderboardItemController : public engine::Component {
   public:
     engine::Text* usernameTxt = nullptr;
     engine::Text* levelTxt = nullptr;
-    // The row's backing, if it has one. The top ranks' colours range from dark blue to
-    // light yellow, so no one backing suits them all: a ranked row's backing is its
-    // colour shaded towards whichever of black and white it reads on.
+    // The row's backing. The top ranks' colours range from dark blue to light yellow, so
+    // no one backing suits them all: a ranked row's backing is its colour shaded towards
+    // whichever of black and white it reads on.
     engine::Image* plateImg = nullptr;
 
     void OnSetup(int indexRank, const PlayerLeaderboardData& data);
+    void CheckWiring(engine::Wiring& wiring) const override;
 };
 
 }  // namespace brimtol

@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/object_ref.h"
+#include "engine/core/wiring.h"
 #include "engine/platform/preferences.h"
 #include "records/preference_key.h"
 #include "screens/view_manager.h"
@@ -17,15 +18,13 @@ namespace brimtol {
 
 namespace {
 
-LeaderboardManager* Client() {
-    ServicesManager* services = ServicesManager::Instance();
-    return services != nullptr ? services->LeaderboardManager() : nullptr;
+// The screen lives in the home scene, whose registry and view manager outlive it.
+LeaderboardManager& Client() {
+    return *ServicesManager::Instance()->LeaderboardManager();
 }
 
 void ClickSound() {
-    if (ViewManager* views = ViewManager::Instance()) {
-        views->PlayClickButtonSound();
-    }
+    ViewManager::Instance()->PlayClickButtonSound();
 }
 
 bool IsSpace(char c) {
@@ -57,16 +56,27 @@ bool LeaderboardViewController::IsAcceptableName(std::string_view name) {
     return !breaksTheBoard && std::regex_match(name.begin(), name.end(), pattern);
 }
 
+void LeaderboardViewController::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("noInternetConectionView", noInternetConectionView);
+    wiring.Require("setUsernameView", setUsernameView);
+    wiring.Require("usernameInputField", usernameInputField);
+    wiring.Require("errorTxt", errorTxt);
+    wiring.Require("leaderboardView", leaderboardView);
+    wiring.Require("localUsernameTxt", localUsernameTxt);
+    wiring.Require("localLevelTxt", localLevelTxt);
+    wiring.Require("contentTrans", contentTrans);
+    wiring.Require("leaderboardItemControlPrefab", leaderboardItemControlPrefab);
+}
+
 void LeaderboardViewController::OnShow() {
     errorTxt->gameObject().SetActive(false);
-    if (LeaderboardManager* client = Client()) {
-        const engine::Ref<LeaderboardViewController> self(this);
-        client->CheckConnectedInternet([self](bool isConnect) {
-            if (LeaderboardViewController* screen = self.Get()) {
-                screen->ConnectivityHandler(isConnect);
-            }
-        });
-    }
+    // The answer may come after the screen has gone.
+    const engine::Ref<LeaderboardViewController> self(this);
+    Client().CheckConnectedInternet([self](bool isConnect) {
+        if (LeaderboardViewController* screen = self.Get()) {
+            screen->ConnectivityHandler(isConnect);
+        }
+    });
 }
 
 void LeaderboardViewController::ConnectivityHandler(bool isConnect) {
@@ -75,8 +85,7 @@ void LeaderboardViewController::ConnectivityHandler(bool isConnect) {
         return;
     }
     noInternetConectionView->SetActive(false);
-    LeaderboardManager* client = Client();
-    if (client != nullptr && client->IsSetUsername()) {
+    if (Client().IsSetUsername()) {
         localUsernameTxt->SetText("");
         localLevelTxt->SetText("");
         setUsernameView->SetActive(false);
@@ -106,14 +115,12 @@ void LeaderboardViewController::ConfirmBtn() {
         return;
     }
     usernameInputField->SetText(name);
-    if (LeaderboardManager* client = Client()) {
-        const engine::Ref<LeaderboardViewController> self(this);
-        client->CheckUsernameExists(name, [self](bool isExists) {
-            if (LeaderboardViewController* screen = self.Get()) {
-                screen->NameCheckHandler(isExists);
-            }
-        });
-    }
+    const engine::Ref<LeaderboardViewController> self(this);
+    Client().CheckUsernameExists(name, [self](bool isExists) {
+        if (LeaderboardViewController* screen = self.Get()) {
+            screen->NameCheckHandler(isExists);
+        }
+    });
 }
 
 void LeaderboardViewController::NameCheckHandler(bool isExists) {
@@ -126,9 +133,7 @@ void LeaderboardViewController::NameCheckHandler(bool isExists) {
     leaderboardView->SetActive(true);
     engine::Preferences::Current().SetString(PreferenceKey::SAVED_USER_NAME_PPK,
                                              usernameInputField->text());
-    if (LeaderboardManager* client = Client()) {
-        client->SetPlayerLeaderboardData();
-    }
+    Client().SetPlayerLeaderboardData();
     CreateItemsAndSetLocalUser();
 }
 
@@ -136,20 +141,17 @@ void LeaderboardViewController::CreateItemsAndSetLocalUser() {
     for (LeaderboardItemController* row : listLeaderboardItemControl) {
         row->gameObject().SetActive(false);
     }
-    if (LeaderboardManager* client = Client()) {
-        const engine::Ref<LeaderboardViewController> self(this);
-        client->GetPlayerLeaderboardData([self](std::vector<PlayerLeaderboardData> data) {
-            if (LeaderboardViewController* screen = self.Get()) {
-                screen->BoardHandler(std::move(data));
-            }
-        });
-    }
+    const engine::Ref<LeaderboardViewController> self(this);
+    Client().GetPlayerLeaderboardData([self](std::vector<PlayerLeaderboardData> data) {
+        if (LeaderboardViewController* screen = self.Get()) {
+            screen->BoardHandler(std::move(data));
+        }
+    });
 }
 
 void LeaderboardViewController::BoardHandler(std::vector<PlayerLeaderboardData> data) {
-    LeaderboardManager* client = Client();
     const int count = static_cast<int>(data.size());
-    const int maxUser = client != nullptr ? client->MaxUser() : -1;
+    const int maxUser = Client().MaxUser();
     const int maxItem = maxUser == -1 ? count : std::min(maxUser, count);
     StartCoroutine(CRCreatingLeaderboardItems(std::move(data), maxItem));
 }

@@ -35,6 +35,7 @@ class LeaderboardViewController : public engine::Component {
     void OnShow();
     void ConfirmBtn();
     void CloseBtn();
+    void CheckWiring(engine::Wiring& wiring) const override;
 
     // Whether a typed name may be tried on the board (before trimming). Beyond the
     // pattern, "|" and white space other than the plain space are refused: they

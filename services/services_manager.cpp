@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/single_instance.h"
+#include "engine/core/wiring.h"
 
 namespace brimtol {
 
@@ -16,6 +17,12 @@ void ServicesManager::Awake() {
         return;
     }
     engine::GameObject::DontDestroyOnLoad(&gameObject());
+}
+
+void ServicesManager::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("soundManager", soundManager);
+    wiring.Require("shareManager", shareManager);
+    wiring.Require("leaderboardManager", leaderboardManager);
 }
 
 }  // namespace brimtol

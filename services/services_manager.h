@@ -10,7 +10,8 @@ class LeaderboardManager;
 
 // The registry through which every scene reaches the game's services. The first registry lives
 // for the whole run; a later one destroys its own object (and the services on it) at creation.
-// Put it on a root object, with its services on that object or below it.
+// Put it on a root object, with its services on that object or below it. The three references
+// are wired by the scene setup and checked when it is built, so callers use them as they are.
 class ServicesManager : public engine::Component {
   public:
     brimtol::SoundManager* soundManager = nullptr;
@@ -25,6 +26,7 @@ class ServicesManager : public engine::Component {
     brimtol::LeaderboardManager* LeaderboardManager() const { return leaderboardManager; }
 
     void Awake() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 };
 
 }  // namespace brimtol

@@ -1,9 +1,9 @@
 #include "services/sound_manager.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "engine/core/time.h"
+#include "engine/core/wiring.h"
 #include "engine/platform/preferences.h"
 #include "records/preference_key.h"
 
@@ -49,8 +49,12 @@ bool SoundManager::IsMusicOff() const {
     return IsOff(PreferenceKey::MUSIC_PPK);
 }
 
+void SoundManager::CheckWiring(engine::Wiring& wiring) const {
+    wiring.Require("soundSource", soundSource);
+    wiring.Require("musicSource", musicSource);
+}
+
 void SoundManager::Start() {
-    assert(soundSource != nullptr && musicSource != nullptr);
     CreateIfAbsent(PreferenceKey::SOUND_PPK);
     CreateIfAbsent(PreferenceKey::MUSIC_PPK);
     soundSource->SetMute(IsSoundOff());

@@ -9,7 +9,7 @@ namespace brimtol {
 
 // Sound effects and looping background music on two sources, with the sound and music switches
 // kept in the preferences store (engine::Preferences::Current(), which must be set). Both
-// sources must be set before Start.
+// sources are wired by the scene setup.
 class SoundManager : public engine::Component {
   public:
     // Plays every sound effect as an overlapping one-shot; muted while sound is off.
@@ -47,6 +47,7 @@ class SoundManager : public engine::Component {
 
     // Creates missing switches as on and mutes the sources to match the switches.
     void Start() override;
+    void CheckWiring(engine::Wiring& wiring) const override;
 
   private:
     // Each runs to its end; a later ramp does not cancel an earlier one.

@@ -23,10 +23,7 @@ float FanY(int row) {
 // The Twitter button: the click every button makes, then the tweet link.
 void TwitterShare() {
     ViewManager::Instance()->PlayClickButtonSound();
-    ServicesManager* services = ServicesManager::Instance();
-    if (services != nullptr && services->ShareManager() != nullptr) {
-        services->ShareManager()->TwitterShare();
-    }
+    ServicesManager::Instance()->ShareManager()->TwitterShare();
 }
 
 // A toggle group at the left edge holding its on and off faces, both calling `toggle`.

@@ -8,6 +8,7 @@ namespace engine {
 
 class GameObject;
 class Transform;
+class Wiring;
 
 // Behaviour attached to a game object, which owns it. The engine calls the
 // lifecycle methods below; override the ones you need (keep them public so the
@@ -31,6 +32,12 @@ class Component {
     void StopAllCoroutines();
 
     virtual int ExecutionOrder() const { return 0; }
+
+    // Declares the references the builder must have set (wiring.Require("field", field)) and
+    // the single instances this component relies on. The runtime calls it once, when the scene
+    // setup or prefab build that made the component has finished and woken it, so the frame
+    // code can use them without checking.
+    virtual void CheckWiring(Wiring& /*wiring*/) const {}
 
     // At creation (after a scene setup or prefab build has finished), even if the
     // object is inactive.

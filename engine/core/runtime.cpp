@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object_ref.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/wiring.h"
 
 namespace engine {
 
@@ -189,6 +190,19 @@ void Runtime::EndBuild() {
     batch.swap(awaitingAwake_);
     for (Component* c : batch) {
         AwakeAndEnable(*c);
+    }
+    CheckWiring(batch);
+}
+
+void Runtime::CheckWiring(const std::vector<Component*>& batch) const {
+    // After the wake, so a duplicate that destroyed itself is passed over and the single
+    // instances registered in Awake can be required. Memory of the destroyed is released only
+    // at the end of the frame, so every pointer of the batch is still readable here.
+    for (const Component* c : batch) {
+        if (!c->destroyed_) {
+            Wiring wiring(activeSceneName_, *c);
+            c->CheckWiring(wiring);
+        }
     }
 }
 

@@ -68,7 +68,8 @@ class Runtime {
     const std::string& ActiveSceneName() const { return activeSceneName_; }
 
     // While a build is open, new components wait for Awake/OnEnable until the
-    // outermost build closes, so builders can set fields first.
+    // outermost build closes, so builders can set fields first. Closing it then checks
+    // every new component's wiring (Component::CheckWiring) and stops on the first gap.
     void BeginBuild() { ++buildDepth_; }
     void EndBuild();
 
@@ -97,6 +98,7 @@ class Runtime {
     };
 
     void AwakeAndEnable(Component& component);
+    void CheckWiring(const std::vector<Component*>& batch) const;
     void RunPendingStarts();
     void MergeNewComponents();
     void RunPhase(std::vector<Component*>& list, void (Component::*method)());

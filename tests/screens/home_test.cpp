@@ -149,7 +149,9 @@ TEST_F(HomeTest, SoundToggleFlipsTheSwitchAndItsFaces) {
 }
 
 TEST(HomeBall, FallingSpeedIsBelowTheLimitForOneFrameAtMost) {
+    // In the home scene, which holds the view manager and the registry a home manager needs.
     ScreensWorld world(kDt);
+    world.Load("Home");
     auto* pillar = engine::GameObject::Create("Pillar");
     auto* ball = engine::GameObject::Create("Ball")->AddComponent<engine::MeshRenderer>();
     ball->SetMesh(engine::BuildSphereMesh(0.5f, 8, 12));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "content/scenes/services_setup.h"
 #include "content/scenes/view_manager_setup.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/image.h"
@@ -16,10 +17,12 @@
 namespace brimtol::test {
 namespace {
 
-// A view manager and one loose element to tween, in a world stepped at `dt`.
+// A view manager and one loose element to tween, in a world stepped at `dt`; the services
+// registry too, which every scene builds before its views can be shown.
 class ViewManagerTest : public ::testing::Test {
   protected:
     explicit ViewManagerTest(double dt = 1.0 / 60.0) : world(dt) {
+        BuildServicesRegistry();
         views = BuildViewManager();
         // A first frame, so the tweens' first steps see this world's frame step.
         world.Step();

@@ -18,6 +18,7 @@
 #include "content/scenes/leaderboard_view_layout.h"
 #include "content/scenes/services_setup.h"
 #include "content/scenes/ui_factory.h"
+#include "content/scenes/view_manager_setup.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/headless_app.h"
@@ -32,8 +33,9 @@
 #include "tests/support/test_game.h"
 
 // The leaderboard screen against the real leaderboard service: the service on 127.0.0.1 with a
-// database in a fresh temporary folder, the services registry pointed at it, the screen under a
-// canvas of a headless runtime and a preferences store of its own. Frames step with a fixed dt;
+// database in a fresh temporary folder, the services registry pointed at it and the view
+// manager, as every scene holds them, and the screen under a canvas of a headless runtime and a
+// preferences store of its own. Frames step with a fixed dt;
 // the waits step them a millisecond of wall time apart, so the background transfers move on.
 // Messages never quote a board address: it carries an access code.
 
@@ -95,6 +97,7 @@ class LeaderboardWorld {
         settings.leaderboardPublicCode = board_.publicCode;
         settings.internetCheckUrl = serviceUrl_ + "/health";
         BuildServicesRegistry(settings);
+        BuildViewManager();
         engine::Runtime::Current().BeginBuild();
         engine::GameObject* root = engine::GameObject::Create("Canvas");
         root->AddComponent<engine::Canvas>()->referenceResolution = kCanvasReference;

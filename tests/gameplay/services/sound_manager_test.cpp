@@ -13,6 +13,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/platform/headless_app.h"
 #include "records/preference_key.h"
+#include "services/leaderboard_manager.h"
 #include "services/services_manager.h"
 #include "services/share_manager.h"
 #include "tests/support/test_game.h"
@@ -37,7 +38,8 @@ SoundClip Tone(float level) {
         engine::AudioClip{"tone", 1000, std::vector<float>(1000, level)}));
 }
 
-// What a scene setup builds: the registry on a root object, its sound manager on a child.
+// What a scene setup builds: the registry on a root object with its three services, the
+// sound manager on a child.
 void BuildRegistry() {
     engine::GameObject* root = engine::GameObject::Create("ServicesManager");
     auto* services = root->AddComponent<ServicesManager>();
@@ -50,6 +52,7 @@ void BuildRegistry() {
     sound->jump = Tone(0.25f);
     services->soundManager = sound;
     services->shareManager = root->AddComponent<ShareManager>();
+    services->leaderboardManager = root->AddComponent<LeaderboardManager>();
 }
 
 float MixedLevel(engine::AudioSource* source) {
@@ -263,7 +266,7 @@ TEST(ServicesManagerTest, ASecondRegistryInTheSameSceneIsDestroyedDuringItsCreat
     EXPECT_EQ(ServicesManager::Instance(), first);
     EXPECT_TRUE(first->gameObject().IsDontDestroyOnLoad());
     EXPECT_NE(first->ShareManager(), nullptr);
-    EXPECT_EQ(first->LeaderboardManager(), nullptr);
+    EXPECT_NE(first->LeaderboardManager(), nullptr);
 }
 
 TEST(ServicesManagerTest, ADestroyedRegistryReadsAsNull) {
