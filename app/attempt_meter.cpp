@@ -29,8 +29,8 @@ double TurnBetween(const glm::quat& from, const glm::quat& to) {
 
 void AttemptMeter::Begin(IngameManager& manager) {
     *this = AttemptMeter{};
-    attempt = &manager;
-    pillarRotation = PillarRotation(manager);
+    attempt_ = &manager;
+    pillarRotation_ = PillarRotation(manager);
     int parts = 0;
     int deadly = 0;
     for (const StackController* ring : StackController::All()) {
@@ -42,7 +42,7 @@ void AttemptMeter::Begin(IngameManager& manager) {
             deadly += part->IsDeadlyPart() ? 1 : 0;
         }
     }
-    deadlyShare = parts > 0 ? static_cast<double>(deadly) / parts : 0.0;
+    deadlyShare_ = parts > 0 ? static_cast<double>(deadly) / parts : 0.0;
 }
 
 void AttemptMeter::AfterFrame(IngameManager* manager, float dt) {
@@ -50,20 +50,20 @@ void AttemptMeter::AfterFrame(IngameManager* manager, float dt) {
         return;
     }
     const IngameState state = manager->IngameState();
-    if (attempt.Get() != manager) {
+    if (attempt_.Get() != manager) {
         if (state != IngameState::Ingame_Playing) {
             return;
         }
         Begin(*manager);
     }
-    if (over) {
+    if (over_) {
         return;
     }
-    seconds += dt;
+    seconds_ += dt;
     const glm::quat rotation = PillarRotation(*manager);
-    turned += TurnBetween(pillarRotation, rotation);
-    pillarRotation = rotation;
-    over = state == IngameState::Ingame_CompletedLevel || state == IngameState::Ingame_GameOver;
+    turned_ += TurnBetween(pillarRotation_, rotation);
+    pillarRotation_ = rotation;
+    over_ = state == IngameState::Ingame_CompletedLevel || state == IngameState::Ingame_GameOver;
 }
 
 }  // namespace brimtol

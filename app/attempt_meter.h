@@ -17,21 +17,21 @@ class AttemptMeter {
     // manager playing starts a new attempt.
     void AfterFrame(IngameManager* manager, float dt);
 
-    double Seconds() const { return seconds; }
+    double Seconds() const { return seconds_; }
     // Deadly parts of all the parts of the tower's rings, 0 to 1 (0 for no ring).
-    double DeadlyShare() const { return deadlyShare; }
+    double DeadlyShare() const { return deadlyShare_; }
     // Degrees per second over the time played (0 before any).
-    double TurnSpeed() const { return seconds > 0.0 ? turned / seconds : 0.0; }
+    double TurnSpeed() const { return seconds_ > 0.0 ? turned_ / seconds_ : 0.0; }
 
   private:
     void Begin(IngameManager& manager);
 
-    engine::Ref<IngameManager> attempt;
-    bool over = false;
-    double seconds = 0.0;
-    double deadlyShare = 0.0;
-    double turned = 0.0;
-    glm::quat pillarRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    engine::Ref<IngameManager> attempt_;
+    bool over_ = false;
+    double seconds_ = 0.0;
+    double deadlyShare_ = 0.0;
+    double turned_ = 0.0;
+    glm::quat pillarRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace brimtol

@@ -55,17 +55,17 @@ class Location {
     std::string Describe() const {
         std::string entry;
         std::size_t first = 0;
-        if (steps.size() >= 2 && steps[0] == Step(std::string("levels")) &&
-            std::holds_alternative<std::size_t>(steps[1])) {
-            entry = "entry " + std::to_string(std::get<std::size_t>(steps[1]));
+        if (steps_.size() >= 2 && steps_[0] == Step(std::string("levels")) &&
+            std::holds_alternative<std::size_t>(steps_[1])) {
+            entry = "entry " + std::to_string(std::get<std::size_t>(steps_[1]));
             first = 2;
         }
         std::string field;
-        for (std::size_t i = first; i < steps.size(); ++i) {
-            if (const auto* key = std::get_if<std::string>(&steps[i])) {
+        for (std::size_t i = first; i < steps_.size(); ++i) {
+            if (const auto* key = std::get_if<std::string>(&steps_[i])) {
                 field += (field.empty() ? "" : ".") + *key;
             } else {
-                field += "[" + std::to_string(std::get<std::size_t>(steps[i])) + "]";
+                field += "[" + std::to_string(std::get<std::size_t>(steps_[i])) + "]";
             }
         }
         return entry.empty() || field.empty() ? entry + field : entry + ": " + field;
@@ -76,11 +76,11 @@ class Location {
 
     Location With(Step step) const {
         Location longer = *this;
-        longer.steps.push_back(std::move(step));
+        longer.steps_.push_back(std::move(step));
         return longer;
     }
 
-    std::vector<Step> steps;
+    std::vector<Step> steps_;
 };
 
 std::string Message(const std::string& fileName, const Location& where,

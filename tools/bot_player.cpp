@@ -140,16 +140,16 @@ std::optional<glm::vec2> BotPlayer::TapPoint(std::string_view view) {
 std::optional<glm::vec2> BotPlayer::WantsTap() {
     const std::string_view view = ViewName();
     const double now = engine::Time::GameTime();
-    if (view != watchedView) {
-        watchedView = view;
-        watchedSince = now;
-        tapped = false;
+    if (view != watchedView_) {
+        watchedView_ = view;
+        watchedSince_ = now;
+        tapped_ = false;
     }
-    if (tapped || now - watchedSince < kSettleSeconds) {
+    if (tapped_ || now - watchedSince_ < kSettleSeconds) {
         return std::nullopt;
     }
     const std::optional<glm::vec2> point = TapPoint(view);
-    tapped = point.has_value();
+    tapped_ = point.has_value();
     return point;
 }
 

@@ -27,9 +27,9 @@ class BotPlayer {
     static bool IsSafeAfter(const StackController& ring, float seconds);
     static std::optional<glm::vec2> TapPoint(std::string_view view);
 
-    std::string_view watchedView;
-    double watchedSince = 0.0;
-    bool tapped = false;
+    std::string_view watchedView_;
+    double watchedSince_ = 0.0;
+    bool tapped_ = false;
 };
 
 }  // namespace brimtol

@@ -70,7 +70,7 @@ unsigned WorkerCount(std::size_t jobs) {
 }  // namespace
 
 std::uint64_t LevelReport::SeedOf(int level, int run) const {
-    return options.seed + 1000u * static_cast<std::uint64_t>(level) + static_cast<unsigned>(run);
+    return options_.seed + 1000u * static_cast<std::uint64_t>(level) + static_cast<unsigned>(run);
 }
 
 std::vector<std::string> LevelReport::RunArguments(int level, const Job& job,
@@ -87,8 +87,8 @@ std::vector<std::string> LevelReport::RunArguments(int level, const Job& job,
                                           "--until-end",
                                           "--data-dir",
                                           dataDir.string()};
-    if (!options.levelsPath.empty()) {
-        arguments.insert(arguments.end(), {"--levels", options.levelsPath});
+    if (!options_.levelsPath.empty()) {
+        arguments.insert(arguments.end(), {"--levels", options_.levelsPath});
     }
     return arguments;
 }
@@ -147,15 +147,15 @@ std::vector<RunResult> LevelReport::PlayAll(const std::vector<LevelSample>& samp
 
 void LevelReport::Run() {
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<LevelConfig> table = options.levelsPath.empty()
+    const std::vector<LevelConfig> table = options_.levelsPath.empty()
                                                ? LevelTable::LoadEmbedded()
-                                               : LevelTable::LoadFile(options.levelsPath);
-    PrepareOutDir(options.outDir);
+                                               : LevelTable::LoadFile(options_.levelsPath);
+    PrepareOutDir(options_.outDir);
     const std::vector<LevelSample> samples = SampleLevels(table);
     std::vector<Job> jobs;
     for (std::size_t s = 0; s < samples.size(); ++s) {
         for (std::size_t p = 0; p < kReportPlayers.size(); ++p) {
-            for (int run = 0; run < options.seeds; ++run) {
+            for (int run = 0; run < options_.seeds; ++run) {
                 jobs.push_back({s, p, run});
             }
         }
@@ -172,9 +172,9 @@ void LevelReport::Run() {
     }
 
     const ReportHeading heading{
-        options.levelsPath.empty() ? "the built-in table" : options.levelsPath, options.seeds,
-        options.seed, options.version};
-    const fs::path page = options.outDir / "index.html";
+        options_.levelsPath.empty() ? "the built-in table" : options_.levelsPath, options_.seeds,
+        options_.seed, options_.version};
+    const fs::path page = options_.outDir / "index.html";
     std::ofstream out(page, std::ios::binary);
     out << LevelReportPage(heading, levels);
     out.close();

@@ -27,7 +27,7 @@ struct LevelReportOptions {
 // its progress on stderr.
 class LevelReport {
   public:
-    explicit LevelReport(LevelReportOptions options) : options(std::move(options)) {}
+    explicit LevelReport(LevelReportOptions options) : options_(std::move(options)) {}
     // Throws LevelTableError for a bad table, ReportError for an output folder that cannot be
     // written or a run that failed; the folder is checked before anything runs.
     void Run();
@@ -45,7 +45,7 @@ class LevelReport {
                                    const std::vector<Job>& jobs) const;
     std::uint64_t SeedOf(int level, int run) const;
 
-    LevelReportOptions options;
+    LevelReportOptions options_;
 };
 
 }  // namespace brimtol

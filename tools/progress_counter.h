@@ -19,12 +19,12 @@ class ProgressCounter {
     void Finish();
 
   private:
-    std::mutex mutex;
-    std::FILE* stream;
-    std::string what;
-    int total;
-    int done = 0;
-    bool inPlace;
+    std::mutex mutex_;
+    std::FILE* stream_;
+    std::string what_;
+    int total_;
+    int done_ = 0;
+    bool inPlace_;
 };
 
 }  // namespace brimtol

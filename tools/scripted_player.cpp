@@ -2,8 +2,8 @@
 
 namespace brimtol {
 
-ScriptedPlayer::ScriptedPlayer(Style style, std::uint64_t seed) : style(style), state(seed) {
-    secondsLeft = Draw(PauseRange(style));
+ScriptedPlayer::ScriptedPlayer(Style style, std::uint64_t seed) : style_(style), state_(seed) {
+    secondsLeft_ = Draw(PauseRange(style));
 }
 
 ScriptedPlayer::Range ScriptedPlayer::HoldRange(Style style) {
@@ -16,18 +16,18 @@ ScriptedPlayer::Range ScriptedPlayer::PauseRange(Style style) {
 
 bool ScriptedPlayer::WantsHold(double dt) {
     // A phase ends once its time has run out; what it overran comes off the next one.
-    while (secondsLeft <= 0.0) {
-        holding = !holding;
-        secondsLeft += Draw(holding ? HoldRange(style) : PauseRange(style));
+    while (secondsLeft_ <= 0.0) {
+        holding_ = !holding_;
+        secondsLeft_ += Draw(holding_ ? HoldRange(style_) : PauseRange(style_));
     }
-    secondsLeft -= dt;
-    return holding;
+    secondsLeft_ -= dt;
+    return holding_;
 }
 
 // SplitMix64, written out so every platform and library draws the same numbers.
 double ScriptedPlayer::Draw(Range range) {
-    state += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = state;
+    state_ += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state_;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;

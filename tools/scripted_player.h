@@ -33,10 +33,10 @@ class ScriptedPlayer {
   private:
     double Draw(Range range);
 
-    Style style;
-    std::uint64_t state;
-    bool holding = false;
-    double secondsLeft = 0.0;
+    Style style_;
+    std::uint64_t state_;
+    bool holding_ = false;
+    double secondsLeft_ = 0.0;
 };
 
 }  // namespace brimtol

@@ -57,7 +57,7 @@ SvgChart::Scale SvgChart::NiceScale(double low, double high) {
 }
 
 SvgChart::SvgChart(std::string title, std::string xLabel, std::string yLabel)
-    : title(std::move(title)), xLabel(std::move(xLabel)), yLabel(std::move(yLabel)) {}
+    : title_(std::move(title)), xLabel_(std::move(xLabel)), yLabel_(std::move(yLabel)) {}
 
 SvgChart::Scale SvgChart::XScale() const {
     double low = std::numeric_limits<double>::infinity();
@@ -72,10 +72,10 @@ SvgChart::Scale SvgChart::XScale() const {
         low = high = 0.0;
     }
     Scale scale = NiceScale(low, high);
-    if (scale.step < xStepAtLeast) {
-        scale = {std::floor(low / xStepAtLeast) * xStepAtLeast,
-                 std::max(std::ceil(high / xStepAtLeast) * xStepAtLeast, low + xStepAtLeast),
-                 xStepAtLeast};
+    if (scale.step < xStepAtLeast_) {
+        scale = {std::floor(low / xStepAtLeast_) * xStepAtLeast_,
+                 std::max(std::ceil(high / xStepAtLeast_) * xStepAtLeast_, low + xStepAtLeast_),
+                 xStepAtLeast_};
     }
     return scale;
 }
@@ -89,7 +89,7 @@ SvgChart::Scale SvgChart::YScale() const {
             }
         }
     }
-    return NiceScale(0.0, yTop.value_or(high));
+    return NiceScale(0.0, yTop_.value_or(high));
 }
 
 void SvgChart::DrawAxes(std::string& svg, const Scale& x, const Scale& y) const {
@@ -117,10 +117,10 @@ void SvgChart::DrawAxes(std::string& svg, const Scale& x, const Scale& y) const 
            Number("%.1f", kLeft) + "\" y2=\"" + Number("%.1f", kBottom) + "\" stroke=\"#444\"/>\n";
     svg += "<text class=\"x-label\" x=\"" + Number("%.1f", (kLeft + kRight) / 2) + "\" y=\"" +
            Number("%.1f", kHeight - 16) + "\" text-anchor=\"middle\" font-size=\"12\">" +
-           EscapeHtml(xLabel) + "</text>\n";
+           EscapeHtml(xLabel_) + "</text>\n";
     const std::string middle = Number("%.1f", (kTop + kBottom) / 2);
     svg += "<text class=\"y-label\" x=\"16\" y=\"" + middle + "\" transform=\"rotate(-90 16 " +
-           middle + ")\" text-anchor=\"middle\" font-size=\"12\">" + EscapeHtml(yLabel) +
+           middle + ")\" text-anchor=\"middle\" font-size=\"12\">" + EscapeHtml(yLabel_) +
            "</text>\n";
     svg += "</g>\n";
 }
@@ -172,9 +172,9 @@ std::string SvgChart::Svg() const {
                       Number("%g", kWidth) + " " + Number("%g", kHeight) + "\" width=\"" +
                       Number("%g", kWidth) + "\" height=\"" + Number("%g", kHeight) +
                       "\" role=\"img\" font-family=\"sans-serif\">\n";
-    svg += "<title>" + EscapeHtml(title) + "</title>\n";
+    svg += "<title>" + EscapeHtml(title_) + "</title>\n";
     svg += "<text x=\"" + Number("%.1f", kLeft) +
-           "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">" + EscapeHtml(title) + "</text>\n";
+           "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">" + EscapeHtml(title_) + "</text>\n";
     DrawAxes(svg, x, y);
     DrawLegend(svg);
     for (const Series& series : series_) {

@@ -25,9 +25,9 @@ class SvgChart {
     SvgChart(std::string title, std::string xLabel, std::string yLabel);
 
     // The y axis runs from 0 to `top`; by default to a round number above the data.
-    void SetYTop(double top) { yTop = top; }
+    void SetYTop(double top) { yTop_ = top; }
     // Ticks on the x axis at least `step` apart, e.g. 1 for level numbers.
-    void SetXStepAtLeast(double step) { xStepAtLeast = step; }
+    void SetXStepAtLeast(double step) { xStepAtLeast_ = step; }
     void Add(Series series) { series_.push_back(std::move(series)); }
 
     std::string Svg() const;
@@ -46,11 +46,11 @@ class SvgChart {
     void DrawLegend(std::string& svg) const;
     void DrawSeries(std::string& svg, const Series& series, const Scale& x, const Scale& y) const;
 
-    std::string title;
-    std::string xLabel;
-    std::string yLabel;
-    std::optional<double> yTop;
-    double xStepAtLeast = 0.0;
+    std::string title_;
+    std::string xLabel_;
+    std::string yLabel_;
+    std::optional<double> yTop_;
+    double xStepAtLeast_ = 0.0;
     std::vector<Series> series_;
 };
 

@@ -45,7 +45,7 @@ glm::vec2 TapScript::CanvasToWindow(glm::vec2 canvasPoint) {
 }
 
 bool TapScript::Due(std::int64_t frame) const {
-    for (const Tap& tap : taps) {
+    for (const Tap& tap : taps_) {
         if (tap.frame == frame || tap.frame + 1 == frame) {
             return true;
         }
@@ -54,7 +54,7 @@ bool TapScript::Due(std::int64_t frame) const {
 }
 
 void TapScript::BeforeFrame(std::int64_t frame) const {
-    for (const Tap& tap : taps) {
+    for (const Tap& tap : taps_) {
         if (tap.frame == frame) {
             engine::Input::QueuePress(CanvasToWindow(tap.point));
         } else if (tap.frame + 1 == frame) {

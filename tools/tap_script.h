@@ -26,15 +26,15 @@ class TapScript {
     // the pointer's last position.
     static glm::vec2 CanvasToWindow(glm::vec2 canvasPoint);
 
-    void Add(Tap tap) { taps.push_back(tap); }
-    const std::vector<Tap>& Taps() const { return taps; }
+    void Add(Tap tap) { taps_.push_back(tap); }
+    const std::vector<Tap>& Taps() const { return taps_; }
     // Whether a press or release is due before `frame` runs.
     bool Due(std::int64_t frame) const;
     // Queues on engine::Input the presses and releases due before `frame` runs.
     void BeforeFrame(std::int64_t frame) const;
 
   private:
-    std::vector<Tap> taps;
+    std::vector<Tap> taps_;
 };
 
 }  // namespace brimtol

@@ -15,7 +15,7 @@ void HttpClient::CompleteAsFailure(Request& request, std::string error) {
     request.httpStatus = 0;
     request.body.clear();
     request.error = std::move(error);
-    request.done = true;
+    request.done_ = true;
 }
 
 std::shared_ptr<HttpClient::Request> NullHttpClient::Get(std::string) {

@@ -21,7 +21,7 @@ class HttpClient {
     // The outcome of one GET. The fields are filled when isDone() turns true and do not change
     // afterwards; until then they are empty.
     struct Request {
-        bool isDone() const { return done; }
+        bool isDone() const { return done_; }
         // A network failure, or a reply whose status says the request was refused (400 or more).
         bool failed() const { return networkFailed || httpStatus >= 400; }
 
@@ -37,7 +37,7 @@ class HttpClient {
 
       private:
         friend class HttpClient;
-        bool done = false;
+        bool done_ = false;
     };
 
     // Limits every request is given. A request that runs out of either is a network failure.
@@ -66,7 +66,7 @@ class HttpClient {
     // Marks the request done, as a network failure with `error`.
     static void CompleteAsFailure(Request& request, std::string error);
     // Marks the request done with what its fields now hold.
-    static void Complete(Request& request) { request.done = true; }
+    static void Complete(Request& request) { request.done_ = true; }
 };
 
 // The client of a platform with no network: every request completes at once as a failure.

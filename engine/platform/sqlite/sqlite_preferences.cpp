@@ -344,29 +344,33 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file)
 
 SqlitePreferences::SqlitePreferences(fs::path file, sqlite3* db, sqlite3_stmt* select,
                                      sqlite3_stmt* upsert, bool inMemory)
-    : file(std::move(file)), db(db), selectValue(select), upsertValue(upsert), inMemory(inMemory) {}
+    : file_(std::move(file)),
+      db_(db),
+      selectValue_(select),
+      upsertValue_(upsert),
+      inMemory_(inMemory) {}
 
 SqlitePreferences::~SqlitePreferences() {
-    sqlite3_finalize(selectValue);
-    sqlite3_finalize(upsertValue);
-    sqlite3_close(db);
+    sqlite3_finalize(selectValue_);
+    sqlite3_finalize(upsertValue_);
+    sqlite3_close(db_);
 }
 
 template <class Read>
 auto SqlitePreferences::ReadValue(std::string_view key, Read read) const {
-    using Result = decltype(read(selectValue));
-    if (selectValue == nullptr) {
+    using Result = decltype(read(selectValue_));
+    if (selectValue_ == nullptr) {
         return Result{};
     }
-    sqlite::StatementReset reset(selectValue);
-    sqlite::BindText(selectValue, 1, key);
-    const int code = sqlite3_step(selectValue);
+    sqlite::StatementReset reset(selectValue_);
+    sqlite::BindText(selectValue_, 1, key);
+    const int code = sqlite3_step(selectValue_);
     if (code == SQLITE_ROW) {
-        return read(selectValue);
+        return read(selectValue_);
     }
     if (code != SQLITE_DONE) {
-        Log::Warning("preferences: could not read " + QuotedKey(key) + " from " + file.string() +
-                     ": " + sqlite3_errmsg(db));
+        Log::Warning("preferences: could not read " + QuotedKey(key) + " from " + file_.string() +
+                     ": " + sqlite3_errmsg(db_));
     }
     return Result{};
 }
@@ -403,18 +407,18 @@ std::string SqlitePreferences::GetString(std::string_view key,
 }
 
 void SqlitePreferences::SetInt(std::string_view key, int value) {
-    if (upsertValue == nullptr) {
+    if (upsertValue_ == nullptr) {
         return;
     }
-    sqlite3_bind_int(upsertValue, 2, value);
+    sqlite3_bind_int(upsertValue_, 2, value);
     Commit(key);
 }
 
 void SqlitePreferences::SetString(std::string_view key, std::string_view value) {
-    if (upsertValue == nullptr) {
+    if (upsertValue_ == nullptr) {
         return;
     }
-    sqlite::BindText(upsertValue, 2, value);
+    sqlite::BindText(upsertValue_, 2, value);
     Commit(key);
 }
 
@@ -422,51 +426,51 @@ void SqlitePreferences::SetString(std::string_view key, std::string_view value) 
 // failure rolls back to the previous value.
 void SqlitePreferences::Commit(std::string_view key) {
     {
-        sqlite::StatementReset reset(upsertValue);
-        sqlite::BindText(upsertValue, 1, key);
-        if (sqlite3_step(upsertValue) != SQLITE_DONE) {
-            Log::Warning("preferences: could not save " + QuotedKey(key) + " to " + file.string() +
-                         ": " + sqlite3_errmsg(db));
+        sqlite::StatementReset reset(upsertValue_);
+        sqlite::BindText(upsertValue_, 1, key);
+        if (sqlite3_step(upsertValue_) != SQLITE_DONE) {
+            Log::Warning("preferences: could not save " + QuotedKey(key) + " to " + file_.string() +
+                         ": " + sqlite3_errmsg(db_));
             return;
         }
     }
-    if (inMemory) {
-        unsaved.emplace(key);
+    if (inMemory_) {
+        unsaved_.emplace(key);
         RetrySaving();
     }
 }
 
 void SqlitePreferences::RetrySaving() {
-    Connection disk = ConnectFile(file);
+    Connection disk = ConnectFile(file_);
     if (!disk.Ok()) {
         return;
     }
     // The file keeps its own values for every key this run has not written; the keys written in
     // memory go in together, all or none.
     bool saved = Execute(disk.db, "BEGIN IMMEDIATE");
-    for (auto key = unsaved.begin(); saved && key != unsaved.end(); ++key) {
-        sqlite::StatementReset readReset(selectValue);
+    for (auto key = unsaved_.begin(); saved && key != unsaved_.end(); ++key) {
+        sqlite::StatementReset readReset(selectValue_);
         sqlite::StatementReset writeReset(disk.upsert);
-        sqlite::BindText(selectValue, 1, *key);
+        sqlite::BindText(selectValue_, 1, *key);
         sqlite::BindText(disk.upsert, 1, *key);
-        saved =
-            sqlite3_step(selectValue) == SQLITE_ROW &&
-            sqlite3_bind_value(disk.upsert, 2, sqlite3_column_value(selectValue, 0)) == SQLITE_OK &&
-            sqlite3_step(disk.upsert) == SQLITE_DONE;
+        saved = sqlite3_step(selectValue_) == SQLITE_ROW &&
+                sqlite3_bind_value(disk.upsert, 2, sqlite3_column_value(selectValue_, 0)) ==
+                    SQLITE_OK &&
+                sqlite3_step(disk.upsert) == SQLITE_DONE;
     }
     if (!saved || !Execute(disk.db, "COMMIT")) {
         Execute(disk.db, "ROLLBACK");
         disk.Close();
         return;
     }
-    sqlite3_finalize(selectValue);
-    sqlite3_finalize(upsertValue);
-    sqlite3_close(db);
-    db = disk.db;
-    selectValue = disk.select;
-    upsertValue = disk.upsert;
-    inMemory = false;
-    unsaved.clear();
+    sqlite3_finalize(selectValue_);
+    sqlite3_finalize(upsertValue_);
+    sqlite3_close(db_);
+    db_ = disk.db;
+    selectValue_ = disk.select;
+    upsertValue_ = disk.upsert;
+    inMemory_ = false;
+    unsaved_.clear();
 }
 
 }  // namespace engine

@@ -36,7 +36,7 @@ class SqlitePreferences final : public Preferences {
     // Failures are handled as in SetInt.
     void SetString(std::string_view key, std::string_view value) override;
     // The file this store was opened for (also when it fell back to memory).
-    const std::filesystem::path& Path() const { return file; }
+    const std::filesystem::path& Path() const { return file_; }
 
   private:
     SqlitePreferences(std::filesystem::path file, sqlite3* db, sqlite3_stmt* select,
@@ -49,13 +49,13 @@ class SqlitePreferences final : public Preferences {
     // set since into it and goes back to it. Silent when the file still cannot be used.
     void RetrySaving();
 
-    std::filesystem::path file;
-    sqlite3* db;
-    sqlite3_stmt* selectValue;
-    sqlite3_stmt* upsertValue;
-    bool inMemory;
+    std::filesystem::path file_;
+    sqlite3* db_;
+    sqlite3_stmt* selectValue_;
+    sqlite3_stmt* upsertValue_;
+    bool inMemory_;
     // Keys written while in memory, to be saved when the file can be written again.
-    std::set<std::string, std::less<>> unsaved;
+    std::set<std::string, std::less<>> unsaved_;
 };
 
 }  // namespace engine
