@@ -5,10 +5,12 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/server/leaderboard_test_support.h"
 #include "tests/server/service_process.h"
+#include "tests/server/test_store.h"
 
 namespace server {
 namespace {
@@ -18,26 +20,39 @@ namespace fs = std::filesystem;
 using test::Get;
 using test::Rows;
 using test::ServiceProcess;
+using test::StoreKind;
 
 struct Codes {
     std::string privateCode;
     std::string publicCode;
 };
 
-// Runs the real program against a database in a scratch folder. Assertions never print a code
-// or a log that might hold one.
-class LeaderboardServiceProcessTest : public ::testing::Test {
+// Runs the real program against a fresh store (a database in a scratch folder, or a
+// redis-server of its own). Assertions never print a code or a log that might hold one.
+class ProcessFixture : public ::testing::Test {
   protected:
-    fs::path Db() const { return scratch.path / "leaderboard.sqlite3"; }
-    fs::path NextOutput() { return scratch.path / ("run" + std::to_string(++runs)); }
+    explicit ProcessFixture(StoreKind kind, soak::RedisProcess::Options redis = {})
+        : store(kind, redis) {}
 
+    fs::path Db() const { return store.Db(); }
+    fs::path NextOutput() { return store.scratch.path / ("run" + std::to_string(++runs)); }
+
+    // `command` with the options that name the store, then `more`.
+    std::vector<std::string> On(const std::string& command,
+                                const std::vector<std::string>& more = {}) const {
+        std::vector<std::string> args = {command};
+        for (const std::vector<std::string>& part : {store.Args(), more}) {
+            args.insert(args.end(), part.begin(), part.end());
+        }
+        return args;
+    }
     std::vector<std::string> ServeArgs() const {
-        return {"serve", "--db", Db().string(), "--bind", "127.0.0.1", "--port", "0"};
+        return On("serve", {"--bind", "127.0.0.1", "--port", "0"});
     }
 
-    // Runs create-board and reads the two codes from its output.
-    Codes CreateBoard() {
-        ServiceProcess run({"create-board", "--db", Db().string()}, NextOutput());
+    // Runs create-board or rotate-board and reads the two codes from its output.
+    Codes PrintedCodes(const std::vector<std::string>& args) {
+        ServiceProcess run(args, NextOutput());
         EXPECT_EQ(run.Wait(), 0);
         const std::string out = run.Stdout();
         Codes codes;
@@ -49,18 +64,36 @@ class LeaderboardServiceProcessTest : public ::testing::Test {
             (key == "private_code" ? codes.privateCode : codes.publicCode) = value;
         }
         EXPECT_EQ(Rows(out).size(), 2u);
-        EXPECT_FALSE(Contains(run.Stderr(), codes)) << "create-board's stderr holds a code";
+        EXPECT_FALSE(Contains(run.Stderr(), codes)) << "the command's stderr holds a code";
         return codes;
     }
+    Codes CreateBoard() { return PrintedCodes(On("create-board")); }
 
     static bool Contains(const std::string& text, const Codes& codes) {
         return text.find(codes.privateCode) != std::string::npos ||
                text.find(codes.publicCode) != std::string::npos;
     }
 
-    test::ScratchFolder scratch;
+    test::TestStore store;
     int runs = 0;
 };
+
+// The program on its SQLite file.
+class LeaderboardServiceProcessTest : public ProcessFixture {
+  protected:
+    LeaderboardServiceProcessTest() : ProcessFixture(StoreKind::Sqlite) {}
+};
+
+// The operator's commands, on either store.
+class LeaderboardOperatorTest : public ProcessFixture,
+                                public ::testing::WithParamInterface<StoreKind> {
+  protected:
+    LeaderboardOperatorTest() : ProcessFixture(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(BothStores, LeaderboardOperatorTest,
+                         ::testing::Values(StoreKind::Sqlite, StoreKind::Redis),
+                         test::StoreKindName);
 
 TEST_F(LeaderboardServiceProcessTest, CreateBoardPrintsCodesOfTheRightShapes) {
     const Codes first = CreateBoard();
@@ -131,7 +164,8 @@ TEST_F(LeaderboardServiceProcessTest, StopSignalsShutDownCleanly) {
 }
 
 TEST_F(LeaderboardServiceProcessTest, BadCommandLinesExitWithAMessageNamingTheProblem) {
-    const std::string foreign = (scratch.path / "notes.sqlite3").string();
+    CreateBoard();
+    const std::string foreign = (store.scratch.path / "notes.sqlite3").string();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
     sqlite3_exec(db, "CREATE TABLE notes (text TEXT)", nullptr, nullptr, nullptr);
@@ -156,15 +190,80 @@ TEST_F(LeaderboardServiceProcessTest, BadCommandLinesExitWithAMessageNamingThePr
         {{"publish"}, 2, "publish"},
         {{"serve", "--db", foreign}, 2, foreign},
         {{"create-board", "--db", foreign}, 2, foreign},
-        {{"serve", "--db", (scratch.path / "missing" / "db.sqlite3").string()},
+        {{"serve", "--db", (store.scratch.path / "missing" / "db.sqlite3").string()},
          1,
-         (scratch.path / "missing" / "db.sqlite3").string()},
+         (store.scratch.path / "missing" / "db.sqlite3").string()},
+        {{"serve", "--db", Db().string(), "--store", "redis://127.0.0.1"}, 2, "not both"},
+        {{"serve", "--store", "http://127.0.0.1:6379"}, 2, "http://127.0.0.1:6379"},
+        {{"serve", "--store", "redis://127.0.0.1:70000"}, 2, "port"},
+        {{"serve", "--store", "redis://127.0.0.1:6379/x"}, 2, "database"},
+        // A password in the address is refused without repeating it.
+        {{"serve", "--store", "redis://:hunter2@127.0.0.1"}, 2, "credentials"},
+        // Nothing listens on port 1: the operator hears which server could not be reached.
+        {{"create-board", "--store", "redis://127.0.0.1:1"}, 1, "redis://127.0.0.1:1/0"},
+        {{"rotate-board", "--db", Db().string(), "--board", "99"}, 2, "board 99"},
+        {{"rotate-board", "--db", Db().string(), "--board", "first"}, 2, "--board"},
+        {{"delete-entry", "--db", Db().string()}, 2, "--name"},
+        {{"delete-entry", "--db", Db().string(), "--name", "Nobody"}, 2, "\"Nobody\""},
+        {{"create-board", "--db", Db().string(), "--name", "Ann"}, 2, "--name"},
     };
     for (const auto& c : cases) {
         ServiceProcess run(c.args, NextOutput());
         EXPECT_EQ(run.Wait(), c.exitCode) << c.mentions;
         EXPECT_NE(run.Stderr().find(c.mentions), std::string::npos) << run.Stderr();
+        EXPECT_EQ(run.Stderr().find("hunter2"), std::string::npos) << run.Stderr();
     }
+}
+
+// Polls `target` until it answers `status`, for two seconds at most; the last status seen.
+int AnswerWithin2s(int port, const std::string& target, int status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int seen = Get(port, target).status;
+    while (seen != status && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        seen = Get(port, target).status;
+    }
+    return seen;
+}
+
+// The private code ships inside every client, so a rotation must lock it out of the running
+// service at once; the entries stay. delete-entry removes one name and nothing else.
+TEST_P(LeaderboardOperatorTest, RotateBoardRefusesOldCodesAtOnceAndDeleteEntryRemovesOneName) {
+    const Codes old = CreateBoard();
+    ServiceProcess service(ServeArgs(), NextOutput());
+    const int port = service.WaitForPort();
+    ASSERT_GT(port, 0);
+    for (const char* entry : {"Ann/5", "Bob/7", "Cy/6"}) {
+        ASSERT_EQ(Get(port, "/lb/" + old.privateCode + "/add-pipe/" + entry).status, 200);
+    }
+
+    const Codes fresh = PrintedCodes(On("rotate-board"));
+    EXPECT_TRUE(test::IsPrivateCodeShape(fresh.privateCode)) << "private code malformed";
+    EXPECT_TRUE(test::IsPublicCodeShape(fresh.publicCode)) << "public code malformed";
+    EXPECT_TRUE(fresh.privateCode != old.privateCode) << "the private code stayed";
+    EXPECT_TRUE(fresh.publicCode != old.publicCode) << "the public code stayed";
+    EXPECT_EQ(Get(port, "/lb/" + old.privateCode + "/add-pipe/Eve/9").status, 404);
+    EXPECT_EQ(Get(port, "/lb/" + old.publicCode + "/pipe").status, 404);
+    EXPECT_EQ(AnswerWithin2s(port, "/lb/" + fresh.privateCode + "/add-pipe/Dee/4", 200), 200);
+    const std::string download = "/lb/" + fresh.publicCode + "/pipe";
+    ASSERT_EQ(AnswerWithin2s(port, download, 200), 200);
+    EXPECT_EQ(Rows(Get(port, download).body).size(), 4u);
+
+    ServiceProcess removed(On("delete-entry", {"--name", "Cy"}), NextOutput());
+    EXPECT_EQ(removed.Wait(), 0) << removed.Stderr();
+    std::vector<std::string> names;
+    for (const auto& row : Rows(Get(port, download).body)) {
+        names.push_back(row.at(0));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Bob", "Ann", "Dee"}));
+    ServiceProcess again(On("delete-entry", {"--name", "Cy"}), NextOutput());
+    EXPECT_EQ(again.Wait(), 2);
+    EXPECT_NE(again.Stderr().find("no entry named \"Cy\""), std::string::npos) << again.Stderr();
+
+    service.Signal(SIGTERM);
+    EXPECT_EQ(service.Wait(), 0);
+    EXPECT_FALSE(Contains(service.Stderr(), old) || Contains(service.Stderr(), fresh))
+        << "a log holds an access code";
 }
 
 }  // namespace
