@@ -15,7 +15,6 @@ namespace server {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Command = RedisConnection::Command;
 using Reply = RedisConnection::Reply;
 
@@ -152,24 +151,20 @@ const std::string& RedisBoardStore::ScriptText(Script script) {
 
 template <class Use>
 auto RedisBoardStore::WithLink(Use&& use) const {
-    ThrowWhileBackingOff();
+    const bool probe = ThrowWhileBackingOff();
+    const Clock::time_point started = Clock::now();
     for (int attempt = 0;; ++attempt) {
         Link link;
         try {
             link = TakeLink();
-        } catch (const StoreUnavailable& failure) {
-            MarkDown(failure.what());
-            throw;
-        }
-        try {
             auto result = use(link);
             GiveBack(std::move(link));
-            MarkUp();
+            MarkUp(started);
             return result;
         } catch (const StoreUnavailable& failure) {
             const bool reused = link.reused;
-            const bool lost = link.connection->Lost();
-            const bool timedOut = link.connection->TimedOut();
+            const bool lost = !link.connection || link.connection->Lost();
+            const bool timedOut = link.connection && link.connection->TimedOut();
             if (lost) {
                 DropIdle();
             } else {
@@ -180,10 +175,12 @@ auto RedisBoardStore::WithLink(Use&& use) const {
             if (lost && reused && !timedOut && attempt == 0) {
                 continue;
             }
-            MarkDown(failure.what());
+            MarkDown(failure.what(), started, probe);
             throw;
         } catch (...) {
+            // The server answered, if only with something we cannot use.
             GiveBack(std::move(link));
+            MarkUp(started);
             throw;
         }
     }
@@ -259,40 +256,49 @@ Reply RedisBoardStore::RunScript(Link& link, Script script, std::vector<std::str
     return reply;
 }
 
-void RedisBoardStore::ThrowWhileBackingOff() const {
+bool RedisBoardStore::ThrowWhileBackingOff() const {
     std::lock_guard lock(healthMutex);
     if (!down) {
-        return;
+        return false;
     }
-    const auto now = Clock::now();
-    if (probing || now < nextTry) {
+    if (probing || Clock::now() < nextTry) {
         throw StoreUnavailable(Where() + ": unreachable; trying again shortly");
     }
     // This call tries; the others keep failing at once until it knows.
     probing = true;
+    return true;
 }
 
-void RedisBoardStore::MarkDown(const std::string& reason) const {
+void RedisBoardStore::MarkDown(const std::string& reason, Clock::time_point started,
+                               bool probe) const {
     std::lock_guard lock(healthMutex);
+    const Clock::time_point now = Clock::now();
     if (!down) {
+        // A call that began before the server was last found back tells nothing new.
+        if (started < changed) {
+            return;
+        }
         down = true;
+        changed = now;
         backoff = kFirstBackoff;
-        std::fprintf(stderr,
-                     "leaderboard: %s; uploads and downloads answer 503 until it answers again\n",
+        nextTry = now + backoff;
+        std::fprintf(stderr, "leaderboard: %s; uploads and downloads answer 503 while it is away\n",
                      reason.c_str());
-    } else if (probing) {
+    } else if (probe) {
+        probing = false;
         backoff = std::min(backoff * 2, kMostBackoff);
+        nextTry = now + backoff;
     }
-    probing = false;
-    nextTry = Clock::now() + backoff;
 }
 
-void RedisBoardStore::MarkUp() const {
+void RedisBoardStore::MarkUp(Clock::time_point started) const {
     std::lock_guard lock(healthMutex);
-    if (down) {
+    // Only a call that began after the server went away tells that it is back.
+    if (down && started >= changed) {
         down = false;
         probing = false;
-        std::fprintf(stderr, "leaderboard: %s answers again\n", Where().c_str());
+        changed = Clock::now();
+        std::fprintf(stderr, "leaderboard: %s is back\n", Where().c_str());
     }
 }
 

@@ -84,9 +84,16 @@ class RedisBoardStore : public BoardStore {
                                      std::vector<std::string> keysAndArgs, std::size_t keys) const;
     void LoadScripts(Link& link) const;
 
-    void ThrowWhileBackingOff() const;
-    void MarkDown(const std::string& reason) const;
-    void MarkUp() const;
+    using Clock = std::chrono::steady_clock;
+
+    // Fails at once while the server is away, but lets one call in a while try; true for that
+    // call.
+    bool ThrowWhileBackingOff() const;
+    // What a call that began at `started` found. The books change only on news: a failure of
+    // a call that began before the server was last found back, or a success of one that began
+    // before it went away, says nothing of now.
+    void MarkDown(const std::string& reason, Clock::time_point started, bool probe) const;
+    void MarkUp(Clock::time_point started) const;
 
     Settings settings;
 
@@ -98,7 +105,9 @@ class RedisBoardStore : public BoardStore {
     mutable std::mutex healthMutex;
     mutable bool down = false;
     mutable bool probing = false;
-    mutable std::chrono::steady_clock::time_point nextTry;
+    // When the server was last found away or back.
+    mutable Clock::time_point changed;
+    mutable Clock::time_point nextTry;
     mutable std::chrono::milliseconds backoff{0};
 };
 
