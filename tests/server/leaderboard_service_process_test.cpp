@@ -2,8 +2,14 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using namespace std::chrono_literals;
+using test::AnswerWithin;
 using test::Get;
 using test::Rows;
 using test::ServiceProcess;
@@ -215,17 +223,6 @@ TEST_F(LeaderboardServiceProcessTest, BadCommandLinesExitWithAMessageNamingThePr
     }
 }
 
-// Polls `target` until it answers `status`, for two seconds at most; the last status seen.
-int AnswerWithin2s(int port, const std::string& target, int status) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    int seen = Get(port, target).status;
-    while (seen != status && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        seen = Get(port, target).status;
-    }
-    return seen;
-}
-
 // The private code ships inside every client, so a rotation must lock it out of the running
 // service at once; the entries stay. delete-entry removes one name and nothing else.
 TEST_P(LeaderboardOperatorTest, RotateBoardRefusesOldCodesAtOnceAndDeleteEntryRemovesOneName) {
@@ -244,9 +241,9 @@ TEST_P(LeaderboardOperatorTest, RotateBoardRefusesOldCodesAtOnceAndDeleteEntryRe
     EXPECT_TRUE(fresh.publicCode != old.publicCode) << "the public code stayed";
     EXPECT_EQ(Get(port, "/lb/" + old.privateCode + "/add-pipe/Eve/9").status, 404);
     EXPECT_EQ(Get(port, "/lb/" + old.publicCode + "/pipe").status, 404);
-    EXPECT_EQ(AnswerWithin2s(port, "/lb/" + fresh.privateCode + "/add-pipe/Dee/4", 200), 200);
+    EXPECT_EQ(AnswerWithin(2s, port, "/lb/" + fresh.privateCode + "/add-pipe/Dee/4", 200), 200);
     const std::string download = "/lb/" + fresh.publicCode + "/pipe";
-    ASSERT_EQ(AnswerWithin2s(port, download, 200), 200);
+    ASSERT_EQ(AnswerWithin(2s, port, download, 200), 200);
     EXPECT_EQ(Rows(Get(port, download).body).size(), 4u);
 
     ServiceProcess removed(On("delete-entry", {"--name", "Cy"}), NextOutput());
@@ -264,6 +261,137 @@ TEST_P(LeaderboardOperatorTest, RotateBoardRefusesOldCodesAtOnceAndDeleteEntryRe
     EXPECT_EQ(service.Wait(), 0);
     EXPECT_FALSE(Contains(service.Stderr(), old) || Contains(service.Stderr(), fresh))
         << "a log holds an access code";
+}
+
+// One way Redis goes away and comes back while the service runs.
+struct Outage {
+    const char* name;
+    // The service starts while Redis is away.
+    bool atStart;
+    std::function<void(soak::RedisProcess&)> begin;
+    std::function<void(soak::RedisProcess&)> end;
+};
+
+std::string OutageName(const testing::TestParamInfo<Outage>& info) {
+    return info.param.name;
+}
+
+void PrintTo(const Outage& outage, std::ostream* out) {
+    *out << outage.name;
+}
+
+// The service on a Redis that syncs its file before every answer, as a deployment that promises
+// acknowledged uploads survive a crash runs it.
+class RedisOutageTest : public ProcessFixture, public ::testing::WithParamInterface<Outage> {
+  protected:
+    RedisOutageTest() : ProcessFixture(StoreKind::Redis, {.durable = true}) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Outages, RedisOutageTest,
+    ::testing::Values(
+        Outage{"KilledAndRestarted", false, [](auto& redis) { redis.Kill(); },
+               [](auto& redis) { redis.Start(); }},
+        // Connections are taken but nothing is answered: every wait must end at its timeout.
+        Outage{"PausedAndResumed", false, [](auto& redis) { redis.Pause(); },
+               [](auto& redis) { redis.Resume(); }},
+        Outage{"AwayWhenTheServiceStarts", true, [](auto& redis) { redis.Kill(); },
+               [](auto& redis) { redis.Start(); }}),
+    OutageName);
+
+// Clients upload ever higher levels through the outage. Meanwhile uploads and downloads answer
+// 503 with Retry-After while the service itself stays up; afterwards every upload that was
+// answered 200 is on the board, and the log says once that Redis went away and once that it is
+// back.
+TEST_P(RedisOutageTest, UploadsAnswer503MeanwhileAndNoAcknowledgedOneIsLost) {
+    constexpr int kClients = 3;
+    const Outage& outage = GetParam();
+    const Codes codes = CreateBoard();
+    if (outage.atStart) {
+        outage.begin(store.Redis());
+    }
+    std::vector<std::string> args = ServeArgs();
+    args.insert(args.end(), {"--quiet", "--upload-burst", "1e9", "--upload-rate", "1e9"});
+    ServiceProcess service(args, NextOutput());
+    const int port = service.WaitForPort();
+    ASSERT_GT(port, 0);
+
+    std::mutex mutex;
+    std::map<std::string, int> acknowledged;
+    std::map<int, int> statuses;
+    int withoutRetryAfter = 0;
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            const std::string name = "client" + std::to_string(c);
+            for (int level = 1; !stop; ++level) {
+                const test::Reply reply = Get(port, "/lb/" + codes.privateCode + "/add-pipe/" +
+                                                        name + "/" + std::to_string(level));
+                std::lock_guard lock(mutex);
+                ++statuses[reply.status];
+                withoutRetryAfter += reply.status == 503 && reply.retryAfter.empty();
+                if (reply.status == 200) {
+                    acknowledged[name] = level;
+                }
+            }
+        });
+    }
+    const auto count = [&](int status) {
+        std::lock_guard lock(mutex);
+        return statuses[status];
+    };
+    const auto awaitCount = [&](int status, int atLeast) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (count(status) < atLeast && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return count(status) >= atLeast;
+    };
+    const std::string download = "/lb/" + codes.publicCode + "/pipe";
+    if (!outage.atStart) {
+        EXPECT_TRUE(awaitCount(200, 50)) << "uploads before the outage";
+        outage.begin(store.Redis());
+    }
+    EXPECT_TRUE(awaitCount(503, 3)) << "uploads during the outage";
+    EXPECT_EQ(Get(port, "/health").status, 200);
+    EXPECT_EQ(Get(port, download).status, 503);
+    outage.end(store.Redis());
+    const int before = count(200);
+    EXPECT_TRUE(awaitCount(200, before + 50)) << "uploads after the outage";
+    stop = true;
+    for (std::thread& client : clients) {
+        client.join();
+    }
+
+    for (const auto& [status, times] : statuses) {
+        EXPECT_TRUE(status == 200 || status == 503) << times << " uploads answered " << status;
+    }
+    EXPECT_EQ(withoutRetryAfter, 0);
+    const test::Reply board = Get(port, download);
+    ASSERT_EQ(board.status, 200);
+    std::map<std::string, int> stored;
+    for (const auto& row : Rows(board.body)) {
+        stored[row.at(0)] = std::stoi(row.at(1));
+    }
+    for (const auto& [name, level] : acknowledged) {
+        EXPECT_GE(stored[name], level) << name << ": an acknowledged upload was lost";
+    }
+
+    service.Signal(SIGTERM);
+    EXPECT_EQ(service.Wait(), 0);
+    const std::string log = service.Stderr();
+    const auto lines = [&](const std::string& text) {
+        std::size_t found = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos;
+             at = log.find(text, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    EXPECT_EQ(lines("answer 503 while it is away"), 1u) << log;
+    EXPECT_EQ(lines(store.Redis().Url() + "/0 is back"), 1u) << log;
+    EXPECT_FALSE(Contains(log, codes)) << "a log holds an access code";
 }
 
 }  // namespace
