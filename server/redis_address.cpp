@@ -57,8 +57,9 @@ RedisAddress RedisAddress::Parse(std::string_view url) {
         (!port.starts_with(':') || !ReadNumber(port.substr(1), 1, 65535, address.port))) {
         throw Refused(url, "the port must be a number from 1 to 65535");
     }
-    if (slash != std::string_view::npos &&
-        !ReadNumber(rest.substr(slash + 1), 0, kMostDatabases, address.db)) {
+    const std::string_view db =
+        slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (!db.empty() && !ReadNumber(db, 0, kMostDatabases, address.db)) {
         throw Refused(url, "the database must be a number of at least 0");
     }
     return address;

@@ -6,7 +6,8 @@
 namespace server {
 
 // Where a Redis server listens, read from "redis://HOST[:PORT][/DB]": HOST a name, an IPv4
-// address or an IPv6 one in brackets; PORT 6379 when left out; DB 0 when left out.
+// address or an IPv6 one in brackets; PORT 6379 when left out; DB 0 when left out (a "/" alone
+// included).
 struct RedisAddress {
     std::string host;
     int port = 6379;
