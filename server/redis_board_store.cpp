@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "server/board_codes.h"
 #include "server/store_unavailable.h"
 
 namespace server {
@@ -46,11 +47,6 @@ return 1
 // when it is not the board's.
 constexpr const char* kCheckPrivateLua =
     "if redis.call('HGET', KEYS[3], 'private') ~= ARGV[4] then return -1 end\n";
-// KEYS: codes, entries. ARGV: public code, limit. Nil when the code is not the board's.
-constexpr const char* kDownloadLua = R"lua(
-if redis.call('HGET', KEYS[1], 'public') ~= ARGV[1] then return false end
-return redis.call('ZRANGE', KEYS[2], 0, tonumber(ARGV[2]) - 1, 'WITHSCORES')
-)lua";
 // KEYS: codes. ARGV: private code, public code. 0 when there is no such board.
 constexpr const char* kReplaceCodesLua = R"lua(
 if redis.call('EXISTS', KEYS[1]) == 0 then return 0 end
@@ -144,7 +140,7 @@ RedisBoardStore::RedisBoardStore(Settings settings) : settings(std::move(setting
 
 const std::string& RedisBoardStore::ScriptText(Script script) {
     static const std::array<std::string, kScripts> texts = {
-        std::string(kCheckPrivateLua) + kKeepBestLua, kKeepBestLua, kDownloadLua, kReplaceCodesLua,
+        std::string(kCheckPrivateLua) + kKeepBestLua, kKeepBestLua, kReplaceCodesLua,
         kDeleteEntryLua};
     return texts[script];
 }
@@ -399,20 +395,31 @@ std::optional<std::vector<StoredEntry>> RedisBoardStore::BestEntries(std::int64_
                                                                      std::string_view publicCode,
                                                                      int limit) const {
     return WithLink([&](Link& link) -> std::optional<std::vector<StoredEntry>> {
-        const Reply rows = RunScript(link, kDownload,
-                                     {BoardKey(board, "codes"), BoardKey(board, "entries"),
-                                      std::string(publicCode), std::to_string(limit)},
-                                     2);
-        if (rows->type == REDIS_REPLY_NIL) {
-            return std::nullopt;
+        // A transaction rather than a script: the server sends a long range straight out, where
+        // a script would turn it into a table of its own and back.
+        const std::vector<Reply> replies = link.connection->Run(
+            {{"MULTI"},
+             {"HGET", BoardKey(board, "codes"), "public"},
+             {"ZRANGE", BoardKey(board, "entries"), "0", std::to_string(limit - 1), "WITHSCORES"},
+             {"EXEC"}});
+        for (const Reply& reply : replies) {
+            Checked(Where(), reply);
         }
-        if (rows->type != REDIS_REPLY_ARRAY || rows->elements % 2 != 0) {
+        const redisReply& results = *replies.back();
+        if (results.type != REDIS_REPLY_ARRAY || results.elements != 2 ||
+            results.element[1]->type != REDIS_REPLY_ARRAY ||
+            results.element[1]->elements % 2 != 0) {
             throw Unexpected(Where(), "answer to a board's download");
         }
+        const redisReply& code = *results.element[0];
+        if (code.type != REDIS_REPLY_STRING || !BoardCodes::Matches(publicCode, Text(&code))) {
+            return std::nullopt;
+        }
+        const redisReply& rows = *results.element[1];
         std::vector<StoredEntry> entries;
-        entries.reserve(rows->elements / 2);
-        for (std::size_t i = 0; i < rows->elements; i += 2) {
-            entries.push_back(ReadEntry(Where(), *rows->element[i], *rows->element[i + 1]));
+        entries.reserve(rows.elements / 2);
+        for (std::size_t i = 0; i < rows.elements; i += 2) {
+            entries.push_back(ReadEntry(Where(), *rows.element[i], *rows.element[i + 1]));
         }
         return entries;
     });

@@ -23,8 +23,9 @@ namespace server {
 // "<13-digit unix ms><name>", whose order is the board's) and each name's member (a hash). The
 // board list and the last board number are keys of their own.
 //
-// Every request is one round trip, atomic on the server, and checks the code it came with, so a
-// board whose codes were replaced refuses the old ones at once on every instance. While the
+// Every request is one round trip, atomic on the server (a script, or a transaction for a
+// download), and checks the code it came with, so a board whose codes were replaced refuses the
+// old ones at once on every instance. While the
 // server cannot be reached every call throws StoreUnavailable at once; one call in a while tries
 // again, waiting longer each time it fails (up to two seconds). Going away and coming back are
 // each said once on stderr.
@@ -60,7 +61,7 @@ class RedisBoardStore : public BoardStore {
                                                         int limit) const override;
 
   private:
-    enum Script { kUpload, kKeepBest, kDownload, kReplaceCodes, kDeleteEntry, kScripts };
+    enum Script { kUpload, kKeepBest, kReplaceCodes, kDeleteEntry, kScripts };
 
     // A pooled connection with the digests of the scripts it loaded.
     struct Link {
