@@ -85,10 +85,10 @@ void RedisProcess::Resume() {
 bool RedisProcess::Launch() {
     const std::string durable = options.durable ? "yes" : "no";
     server = std::make_unique<ChildProcess>(
-        std::vector<std::string>{BRIMTOL_REDIS_SERVER, "--port", std::to_string(port), "--bind",
-                                 "127.0.0.1", "--dir", folder.string(), "--save", "",
-                                 "--appendonly", durable, "--appendfsync", "always", "--daemonize",
-                                 "no", "--logfile", ""},
+        std::vector<std::string>{
+            BRIMTOL_REDIS_SERVER, "--port", std::to_string(port), "--bind", "127.0.0.1", "--dir",
+            folder.string(), "--save", "", "--appendonly", durable, "--appendfsync",
+            options.syncEverySecond ? "everysec" : "always", "--daemonize", "no", "--logfile", ""},
         folder / ("redis" + std::to_string(++runs)));
     const auto deadline = std::chrono::steady_clock::now() + kStartPatience;
     while (std::chrono::steady_clock::now() < deadline) {
