@@ -162,6 +162,7 @@ int Serve(const server::LeaderboardServer::Options& options) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     server::LeaderboardServer service(options);
+    // Not when the boards could not be read: the store has said why.
     if (service.HasBoards() == false) {
         std::cerr << "leaderboard: " << service.StoreName()
                   << " has no board yet; add one with: brimtol-leaderboard create-board "
