@@ -9,8 +9,9 @@
 #include <utility>
 
 #include "server/board_codes.h"
-#include "server/leaderboard_store.h"
+#include "server/board_store.h"
 #include "server/name_rules.h"
+#include "server/store_unavailable.h"
 #include "server/upload_rate_limiter.h"
 
 namespace server {
@@ -20,6 +21,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxReplyEntries = 10000;
+// How often an unknown code may make the service read the boards again: another instance or an
+// operator's command may have added a board or given one new codes. Often enough that new codes
+// work at once, seldom enough that guessed ones cost the store little.
+constexpr auto kBoardsFreshFor = std::chrono::milliseconds(100);
+// The store tries again at most this often while it cannot be reached.
+constexpr int kUnavailableRetryAfterSeconds = 2;
 constexpr std::size_t kMaxLoggedSegment = 48;
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 
@@ -58,6 +65,12 @@ HttpResponse Answer(int status, std::string body) {
 // exist.
 HttpResponse NotFound() {
     return Answer(404, "not found\n");
+}
+
+HttpResponse Unavailable() {
+    HttpResponse unavailable = Answer(503, "the board cannot be reached now; try again later\n");
+    unavailable.headers.emplace_back("Retry-After", std::to_string(kUnavailableRetryAfterSeconds));
+    return unavailable;
 }
 
 // A segment as it may appear in a log line: printable ASCII only, cut to a sane length.
@@ -122,20 +135,24 @@ void CheckOptions(const LeaderboardServer::Options& options) {
 }
 
 LeaderboardServer::Board PublicView(const StoredBoard& board) {
-    return {board.privateCode, board.publicCode};
+    return {board.privateCode, board.publicCode, board.id};
 }
 
 }  // namespace
 
 LeaderboardServer::LeaderboardServer(Options options) : options(std::move(options)) {
     CheckOptions(this->options);
-    store = std::make_unique<LeaderboardStore>(this->options.db);
+    store = BoardStore::Open(this->options.db, this->options.store);
     if (store->ReadOnly()) {
         std::fprintf(stderr,
                      "leaderboard: %s may only be read; serving downloads, uploads answer 503\n",
-                     this->options.db.c_str());
+                     store->Where().c_str());
     }
-    boards = store->Boards();
+    try {
+        RefreshBoards(false);
+    } catch (const StoreUnavailable&) {
+        // The store said so; the boards are read at the first request it answers.
+    }
     rateLimiter =
         std::make_unique<UploadRateLimiter>(this->options.uploadBurst, this->options.uploadRate);
     http =
@@ -163,6 +180,9 @@ void LeaderboardServer::Stop() {
 }
 
 LeaderboardServer::Board LeaderboardServer::EnsureBoard() {
+    if (!HasBoards().has_value()) {
+        RefreshBoards(false);
+    }
     std::unique_lock lock(boardsMutex);
     if (boards.empty()) {
         boards.push_back(
@@ -177,13 +197,79 @@ LeaderboardServer::Board LeaderboardServer::CreateBoard() {
     return PublicView(boards.back());
 }
 
-bool LeaderboardServer::HasBoards() const {
-    std::shared_lock lock(boardsMutex);
-    return !boards.empty();
+std::optional<LeaderboardServer::Board> LeaderboardServer::RotateBoard(
+    std::optional<std::int64_t> number) {
+    const std::optional<std::int64_t> id = BoardNumber(number);
+    if (!id) {
+        return std::nullopt;
+    }
+    const StoredBoard fresh{*id, BoardCodes::NewPrivateCode(), BoardCodes::NewPublicCode()};
+    if (!store->ReplaceCodes(*id, fresh.privateCode, fresh.publicCode)) {
+        return std::nullopt;
+    }
+    std::unique_lock lock(boardsMutex);
+    for (StoredBoard& board : boards) {
+        if (board.id == *id) {
+            board = fresh;
+        }
+    }
+    return PublicView(fresh);
 }
 
-std::optional<std::int64_t> LeaderboardServer::FindBoard(std::string_view code,
-                                                         bool privateCode) const {
+std::optional<bool> LeaderboardServer::DeleteEntry(std::optional<std::int64_t> number,
+                                                   const std::string& name) {
+    const std::optional<std::int64_t> id = BoardNumber(number);
+    if (!id) {
+        return std::nullopt;
+    }
+    return store->DeleteEntry(*id, name);
+}
+
+std::optional<bool> LeaderboardServer::HasBoards() const {
+    std::shared_lock lock(boardsMutex);
+    return boardsKnown ? std::optional<bool>(!boards.empty()) : std::nullopt;
+}
+
+std::string LeaderboardServer::StoreName() const {
+    return store->Where();
+}
+
+std::optional<std::int64_t> LeaderboardServer::BoardNumber(std::optional<std::int64_t> number) {
+    RefreshBoards(false);
+    std::shared_lock lock(boardsMutex);
+    for (const StoredBoard& board : boards) {
+        if (!number || board.id == *number) {
+            return board.id;
+        }
+    }
+    return std::nullopt;
+}
+
+void LeaderboardServer::RefreshBoards(bool whenStale) {
+    {
+        std::unique_lock lock(boardsMutex);
+        const Clock::time_point now = Clock::now();
+        if (whenStale && boardsKnown && now - boardsRead < kBoardsFreshFor) {
+            return;
+        }
+        boardsRead = now;
+    }
+    std::vector<StoredBoard> fresh = store->Boards();
+    std::unique_lock lock(boardsMutex);
+    boards = std::move(fresh);
+    boardsKnown = true;
+}
+
+std::optional<std::int64_t> LeaderboardServer::FindBoard(std::string_view code, bool privateCode) {
+    if (const std::optional<std::int64_t> found = MatchBoard(code, privateCode)) {
+        return found;
+    }
+    RefreshBoards(true);
+    return MatchBoard(code, privateCode);
+}
+
+std::optional<std::int64_t> LeaderboardServer::MatchBoard(std::string_view code,
+                                                          bool privateCode) const {
     std::shared_lock lock(boardsMutex);
     std::optional<std::int64_t> found;
     for (const StoredBoard& board : boards) {
@@ -237,15 +323,20 @@ HttpResponse LeaderboardServer::AnswerUpload(const HttpRequest& request,
     if (!level) {
         return Answer(400, "level: not a 32-bit decimal integer\n");
     }
-    const std::optional<std::int64_t> board = FindBoard(path[2], true);
-    if (!board) {
-        return NotFound();
-    }
-    if (store->ReadOnly()) {
-        return Answer(503, "the board cannot be written now; uploads are refused\n");
-    }
     try {
-        store->AddUpload({*board, *name, *level, UnixMilliseconds()});
+        const std::optional<std::int64_t> board = FindBoard(path[2], true);
+        if (!board) {
+            return NotFound();
+        }
+        if (store->ReadOnly()) {
+            return Answer(503, "the board cannot be written now; uploads are refused\n");
+        }
+        // The code is checked again where the upload is written: the board may have new codes.
+        if (!store->AddUpload({*board, *name, *level, UnixMilliseconds()}, path[2])) {
+            return NotFound();
+        }
+    } catch (const StoreUnavailable&) {
+        return Unavailable();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "leaderboard: %s\n", failure.what());
         return Answer(500, "the upload could not be stored\n");
@@ -254,20 +345,25 @@ HttpResponse LeaderboardServer::AnswerUpload(const HttpRequest& request,
 }
 
 HttpResponse LeaderboardServer::AnswerDownload(const std::vector<std::string_view>& path) {
-    const std::optional<std::int64_t> board = FindBoard(path[2], false);
-    if (!board) {
-        return NotFound();
-    }
-    std::vector<StoredEntry> entries;
+    std::optional<std::vector<StoredEntry>> entries;
     try {
-        entries = store->BestEntries(*board, kMaxReplyEntries);
+        const std::optional<std::int64_t> board = FindBoard(path[2], false);
+        if (!board) {
+            return NotFound();
+        }
+        entries = store->BestEntries(*board, path[2], kMaxReplyEntries);
+        if (!entries) {
+            return NotFound();
+        }
+    } catch (const StoreUnavailable&) {
+        return Unavailable();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "leaderboard: %s\n", failure.what());
         return Answer(500, "the board could not be read\n");
     }
     std::string body;
-    body.reserve(entries.size() * 32);
-    for (const StoredEntry& entry : entries) {
+    body.reserve(entries->size() * 32);
+    for (const StoredEntry& entry : *entries) {
         body += entry.name;
         body += '|';
         body += std::to_string(entry.level);

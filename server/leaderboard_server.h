@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,7 +14,7 @@
 
 namespace server {
 
-class LeaderboardStore;
+class BoardStore;
 class UploadRateLimiter;
 struct StoredBoard;
 
@@ -21,12 +22,18 @@ struct StoredBoard;
 //   GET /lb/{private code}/add-pipe/{name}/{level}  keeps the higher of the stored and new level
 //   GET /lb/{public code}/pipe                      "name|level|unix time" lines, best first
 //   GET /health                                     "ok", for connectivity probes
-// An upload is answered 200 only once it is on disk. Unknown codes answer the same 404 for reads
-// and writes; the codes are compared in constant time and never logged.
+// An upload is answered 200 only once the store has it (on disk, or acknowledged by Redis).
+// Unknown codes answer the same 404 for reads and writes; the codes are compared in constant
+// time and never logged. While the store cannot be reached, uploads and downloads answer 503 with
+// Retry-After. Several services may share one store: each reads the boards again when it meets
+// an unknown code (at most ten times a second), and replaced codes are refused by all at once.
 class LeaderboardServer {
   public:
     struct Options {
+        // The SQLite file of the boards, unless `store` names a Redis server
+        // ("redis://HOST[:PORT][/DB]").
         std::filesystem::path db;
+        std::string store{};
         std::string bind = "127.0.0.1";
         int port = 0;  // 0: any free port
         // Uploads per client address: at most `uploadBurst` at once, refilled at `uploadRate`
@@ -42,12 +49,15 @@ class LeaderboardServer {
     struct Board {
         std::string privateCode;
         std::string publicCode;
+        std::int64_t number = 0;
     };
 
-    // Opens (creating) the database. Throws BoardFileError naming the file when it is no board
-    // file or a damaged one, std::runtime_error naming the file when it cannot be opened, and
-    // std::invalid_argument naming the option when a limit is out of range. A file that may only
-    // be read is served so, said once on stderr: uploads then answer 503.
+    // Opens (creating) the database or makes ready to reach the Redis server. Throws
+    // BoardFileError naming the file when it is no board file or a damaged one,
+    // std::runtime_error naming the file when it cannot be opened, and std::invalid_argument
+    // naming the option when a limit or the store's address is bad. A file that may only be
+    // read is served so, said once on stderr: uploads then answer 503. A Redis server that
+    // cannot be reached yet is said so once; the service answers 503 until it can.
     explicit LeaderboardServer(Options options);
     // Stops serving and closes the database.
     ~LeaderboardServer();
@@ -65,12 +75,24 @@ class LeaderboardServer {
     Board EnsureBoard();
     // Makes a new board with fresh random codes.
     Board CreateBoard();
-    // True when the database holds at least one board.
-    bool HasBoards() const;
+    // Gives the board numbered `number` (the first board when none is given) fresh codes; the
+    // old ones are refused from then on. Nothing when there is no such board.
+    std::optional<Board> RotateBoard(std::optional<std::int64_t> number);
+    // Removes the entry of `name` from the board numbered `number` (the first board when none is
+    // given). Nothing when there is no such board; false when it has no such entry.
+    std::optional<bool> DeleteEntry(std::optional<std::int64_t> number, const std::string& name);
+    // Whether the store holds at least one board; nothing while it could not be read.
+    std::optional<bool> HasBoards() const;
+    // The file or the address of the store, for messages.
+    std::string StoreName() const;
 
   private:
-    // The board whose code of the given kind equals `code`; every board is compared.
-    std::optional<std::int64_t> FindBoard(std::string_view code, bool privateCode) const;
+    // The board whose code of the given kind equals `code`; every board is compared. Reads the
+    // boards again when none matches, at most ten times a second.
+    std::optional<std::int64_t> FindBoard(std::string_view code, bool privateCode);
+    std::optional<std::int64_t> MatchBoard(std::string_view code, bool privateCode) const;
+    void RefreshBoards(bool whenStale);
+    std::optional<std::int64_t> BoardNumber(std::optional<std::int64_t> number);
     HttpResponse Route(const HttpRequest& request);
     HttpResponse AnswerUpload(const HttpRequest& request,
                               const std::vector<std::string_view>& path);
@@ -79,12 +101,15 @@ class LeaderboardServer {
                     double milliseconds) const;
 
     Options options;
-    std::unique_ptr<LeaderboardStore> store;
+    std::unique_ptr<BoardStore> store;
     std::unique_ptr<UploadRateLimiter> rateLimiter;
     std::unique_ptr<HttpFront> http;
 
     mutable std::shared_mutex boardsMutex;
     std::vector<StoredBoard> boards;
+    // False until the boards were read once.
+    bool boardsKnown = false;
+    std::chrono::steady_clock::time_point boardsRead;
 };
 
 }  // namespace server

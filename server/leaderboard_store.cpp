@@ -52,12 +52,22 @@ constexpr const char* kUpsertEntrySql =
     "INSERT INTO entries (board, name, level, updated) VALUES (?1, ?2, ?3, ?4) "
     "ON CONFLICT (board, name) DO UPDATE SET level = excluded.level, updated = excluded.updated "
     "WHERE excluded.level > entries.level";
+// Names compare byte for byte (SQLite's BINARY collation), as a Redis store orders them.
 constexpr const char* kBestEntriesSql =
     "SELECT name, level, updated FROM entries WHERE board = ?1 "
     "ORDER BY level DESC, updated, name LIMIT ?2";
+// A board's codes may be replaced while the service runs, so every request's code is checked
+// again where its board is read or written.
+constexpr const char* kPrivateCodeMatchesSql =
+    "SELECT 1 FROM boards WHERE id = ?1 AND private_code = ?2";
+constexpr const char* kPublicCodeMatchesSql =
+    "SELECT 1 FROM boards WHERE id = ?1 AND public_code = ?2";
 constexpr const char* kBoardsSql = "SELECT id, private_code, public_code FROM boards ORDER BY id";
 constexpr const char* kAddBoardSql =
     "INSERT INTO boards (private_code, public_code) VALUES (?1, ?2)";
+constexpr const char* kReplaceCodesSql =
+    "UPDATE boards SET private_code = ?2, public_code = ?3 WHERE id = ?1";
+constexpr const char* kDeleteEntrySql = "DELETE FROM entries WHERE board = ?1 AND name = ?2";
 
 bool Execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -137,6 +147,25 @@ void CreatePrivateFile(const std::filesystem::path& file) {
     }
 }
 
+sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    return statement;
+}
+
+// True when the query finds a row for the board and the code; throws when it cannot run.
+bool CodeMatches(const std::filesystem::path& file, sqlite3* db, sqlite3_stmt* query,
+                 std::int64_t board, std::string_view code) {
+    sqlite::StatementReset reset(query);
+    sqlite3_bind_int64(query, 1, board);
+    sqlite::BindText(query, 2, code);
+    const int step = sqlite3_step(query);
+    if (step != SQLITE_ROW && step != SQLITE_DONE) {
+        throw Failure(file, db, "cannot check a code");
+    }
+    return step == SQLITE_ROW;
+}
+
 sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -167,12 +196,13 @@ LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : file(fil
         (readOnly || (Execute(writer, "PRAGMA journal_mode = WAL") &&
                       Execute(writer, "PRAGMA synchronous = FULL") &&
                       Execute(writer, "PRAGMA foreign_keys = ON") && Execute(writer, kSchema))) &&
-        sqlite3_prepare_v3(writer, kUpsertEntrySql, -1, SQLITE_PREPARE_PERSISTENT, &upsertEntry,
-                           nullptr) == SQLITE_OK;
+        (upsertEntry = Prepare(writer, kUpsertEntrySql)) != nullptr &&
+        (privateCodeMatches = Prepare(writer, kPrivateCodeMatchesSql)) != nullptr;
     if (!ready) {
         std::runtime_error failure = Failure(file, writer, "cannot set up");
         Execute(writer, "ROLLBACK");
         sqlite3_finalize(upsertEntry);
+        sqlite3_finalize(privateCodeMatches);
         sqlite3_close(writer);
         throw failure;
     }
@@ -180,10 +210,12 @@ LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : file(fil
 
 LeaderboardStore::~LeaderboardStore() {
     for (const Reader& reader : idleReaders) {
+        sqlite3_finalize(reader.publicCodeMatches);
         sqlite3_finalize(reader.bestEntries);
         sqlite3_close(reader.db);
     }
     sqlite3_finalize(upsertEntry);
+    sqlite3_finalize(privateCodeMatches);
     sqlite3_close(writer);
 }
 
@@ -198,9 +230,12 @@ LeaderboardStore::Reader LeaderboardStore::TakeReader() const {
     }
     Reader reader;
     reader.db = OpenConnection(file, SQLITE_OPEN_READWRITE);
-    if (sqlite3_prepare_v3(reader.db, kBestEntriesSql, -1, SQLITE_PREPARE_PERSISTENT,
-                           &reader.bestEntries, nullptr) != SQLITE_OK) {
+    reader.bestEntries = Prepare(reader.db, kBestEntriesSql);
+    reader.publicCodeMatches = Prepare(reader.db, kPublicCodeMatchesSql);
+    if (reader.bestEntries == nullptr || reader.publicCodeMatches == nullptr) {
         std::runtime_error failure = Failure(file, reader.db, "cannot prepare a read");
+        sqlite3_finalize(reader.bestEntries);
+        sqlite3_finalize(reader.publicCodeMatches);
         sqlite3_close(reader.db);
         throw failure;
     }
@@ -249,8 +284,38 @@ StoredBoard LeaderboardStore::AddBoard(const std::string& privateCode,
     return {sqlite3_last_insert_rowid(writer), privateCode, publicCode};
 }
 
-void LeaderboardStore::AddUpload(const Upload& upload) {
-    PendingUpload pending{&upload, false, nullptr};
+int LeaderboardStore::WriteOne(const char* sql, std::int64_t board,
+                               std::span<const std::string> texts, const char* doing) {
+    std::lock_guard lock(writerMutex);
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(writer, sql, -1, &statement, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, board);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            sqlite::BindText(statement, static_cast<int>(i) + 2, texts[i]);
+        }
+        code = sqlite3_step(statement);
+    }
+    sqlite3_finalize(statement);
+    if (code != SQLITE_DONE) {
+        throw Failure(file, writer, doing);
+    }
+    return sqlite3_changes(writer);
+}
+
+bool LeaderboardStore::ReplaceCodes(std::int64_t board, const std::string& privateCode,
+                                    const std::string& publicCode) {
+    const std::string codes[] = {privateCode, publicCode};
+    return WriteOne(kReplaceCodesSql, board, codes, "cannot replace a board's codes") == 1;
+}
+
+bool LeaderboardStore::DeleteEntry(std::int64_t board, const std::string& name) {
+    const std::string names[] = {name};
+    return WriteOne(kDeleteEntrySql, board, names, "cannot delete an entry") == 1;
+}
+
+bool LeaderboardStore::AddUpload(const Upload& upload, std::string_view privateCode) {
+    PendingUpload pending{.upload = &upload, .privateCode = privateCode};
     std::unique_lock lock(queueMutex);
     queue.push_back(&pending);
     uploadQueued.notify_one();
@@ -279,6 +344,7 @@ void LeaderboardStore::AddUpload(const Upload& upload) {
     if (pending.failure) {
         std::rethrow_exception(pending.failure);
     }
+    return pending.accepted;
 }
 
 void LeaderboardStore::GatherCompanions(std::unique_lock<std::mutex>& lock) {
@@ -292,13 +358,8 @@ void LeaderboardStore::GatherCompanions(std::unique_lock<std::mutex>& lock) {
 }
 
 void LeaderboardStore::CommitPending(std::vector<PendingUpload*>& batch) {
-    std::vector<const Upload*> uploads;
-    uploads.reserve(batch.size());
-    for (const PendingUpload* member : batch) {
-        uploads.push_back(member->upload);
-    }
     try {
-        WriteUploads(uploads);
+        WriteUploads(batch);
     } catch (...) {
         for (PendingUpload* member : batch) {
             member->failure = std::current_exception();
@@ -307,20 +368,36 @@ void LeaderboardStore::CommitPending(std::vector<PendingUpload*>& batch) {
 }
 
 void LeaderboardStore::AddUploads(std::span<const Upload> uploads) {
-    std::vector<const Upload*> pointers;
-    pointers.reserve(uploads.size());
+    std::vector<PendingUpload> pending;
+    pending.reserve(uploads.size());
     for (const Upload& upload : uploads) {
-        pointers.push_back(&upload);
+        pending.push_back({.upload = &upload});
+    }
+    std::vector<PendingUpload*> pointers;
+    for (PendingUpload& member : pending) {
+        pointers.push_back(&member);
     }
     WriteUploads(pointers);
 }
 
-void LeaderboardStore::WriteUploads(std::span<const Upload* const> uploads) {
+void LeaderboardStore::WriteUploads(std::span<PendingUpload* const> uploads) {
     std::lock_guard lock(writerMutex);
     if (!Execute(writer, "BEGIN IMMEDIATE")) {
         throw Failure(file, writer, "cannot start a write");
     }
-    for (const Upload* upload : uploads) {
+    for (PendingUpload* pending : uploads) {
+        const Upload* upload = pending->upload;
+        try {
+            pending->accepted =
+                !pending->privateCode ||
+                CodeMatches(file, writer, privateCodeMatches, upload->board, *pending->privateCode);
+        } catch (...) {
+            Execute(writer, "ROLLBACK");
+            throw;
+        }
+        if (!pending->accepted) {
+            continue;
+        }
         sqlite::StatementReset reset(upsertEntry);
         sqlite3_bind_int64(upsertEntry, 1, upload->board);
         sqlite::BindText(upsertEntry, 2, upload->name);
@@ -339,8 +416,19 @@ void LeaderboardStore::WriteUploads(std::span<const Upload* const> uploads) {
     }
 }
 
-std::vector<StoredEntry> LeaderboardStore::BestEntries(std::int64_t board, int limit) const {
+std::optional<std::vector<StoredEntry>> LeaderboardStore::BestEntries(std::int64_t board,
+                                                                      std::string_view publicCode,
+                                                                      int limit) const {
     Reader reader = TakeReader();
+    try {
+        if (!CodeMatches(file, reader.db, reader.publicCodeMatches, board, publicCode)) {
+            ReturnReader(reader);
+            return std::nullopt;
+        }
+    } catch (...) {
+        ReturnReader(reader);
+        throw;
+    }
     std::vector<StoredEntry> entries;
     int code = SQLITE_ROW;
     {

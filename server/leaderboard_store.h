@@ -5,43 +5,24 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "server/board_store.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace server {
 
-// A board as stored: its row id and its two access codes.
-struct StoredBoard {
-    std::int64_t id = 0;
-    std::string privateCode;
-    std::string publicCode;
-};
-
-// One row of a board.
-struct StoredEntry {
-    std::string name;
-    std::int32_t level = 0;
-    // Unix time in milliseconds at which the stored level was reached.
-    std::int64_t updatedMs = 0;
-};
-
-// One accepted upload. It changes the board only when the name is new or the level is higher
-// than the stored one.
-struct Upload {
-    std::int64_t board = 0;
-    std::string name;
-    std::int32_t level = 0;
-    std::int64_t updatedMs = 0;
-};
-
-// The service's SQLite database: boards(private_code, public_code) and entries(board, name,
+// The boards in one SQLite database: boards(private_code, public_code) and entries(board, name,
 // level, updated), one entry per name and board. Write-ahead log with full sync: a write that
-// returned survives a crash of the process or the machine. All methods are thread-safe.
-class LeaderboardStore {
+// returned survives a crash of the process or the machine. Other processes may use the same
+// file at the same time (an operator's command while the service runs).
+class LeaderboardStore : public BoardStore {
   public:
     // Opens the database at `file`, creating it (mode 0600, not its folder) when missing. Before
     // anything is written it checks the file: BoardFileError, naming the file, when it is no
@@ -49,40 +30,47 @@ class LeaderboardStore {
     // std::runtime_error naming the file when it cannot be opened at all. A file that may only
     // be read is served read-only (see ReadOnly).
     explicit LeaderboardStore(const std::filesystem::path& file);
-    ~LeaderboardStore();
+    ~LeaderboardStore() override;
     LeaderboardStore(const LeaderboardStore&) = delete;
     LeaderboardStore& operator=(const LeaderboardStore&) = delete;
 
-    // True when the file may only be read: downloads work, every write throws.
-    bool ReadOnly() const { return readOnly; }
+    std::string Where() const override { return file.string(); }
+    bool ReadOnly() const override { return readOnly; }
 
-    // Every board, oldest first.
-    std::vector<StoredBoard> Boards() const;
-    // Stores a new board with these codes and returns it. Throws when a code is taken already.
-    StoredBoard AddBoard(const std::string& privateCode, const std::string& publicCode);
+    std::vector<StoredBoard> Boards() const override;
+    // Throws when a code is taken already.
+    StoredBoard AddBoard(const std::string& privateCode, const std::string& publicCode) override;
+    bool ReplaceCodes(std::int64_t board, const std::string& privateCode,
+                      const std::string& publicCode) override;
 
-    // Writes the upload and returns once it is on disk. Uploads that arrive while a commit is
-    // under way are written together in the next one. Throws when the write failed; then nothing
-    // of this upload, nor of those that shared its commit, is stored.
-    void AddUpload(const Upload& upload);
-    // Writes all the uploads in one transaction, all or nothing; for loading many rows at once.
-    void AddUploads(std::span<const Upload> uploads);
+    // Returns once the upload is on disk. Uploads that arrive while a commit is under way are
+    // written together in the next one. Throws when the write failed; then nothing of this
+    // upload, nor of those that shared its commit, is stored.
+    bool AddUpload(const Upload& upload, std::string_view privateCode) override;
+    // In one transaction, all or nothing.
+    void AddUploads(std::span<const Upload> uploads) override;
+    bool DeleteEntry(std::int64_t board, const std::string& name) override;
 
-    // The board's best `limit` entries: highest level first, then the earliest to reach it.
-    std::vector<StoredEntry> BestEntries(std::int64_t board, int limit) const;
+    std::optional<std::vector<StoredEntry>> BestEntries(std::int64_t board,
+                                                        std::string_view publicCode,
+                                                        int limit) const override;
 
   private:
-    // An upload waiting in AddUpload for the commit that carries it.
+    // An upload waiting for the commit that carries it; with the code it came with, or none
+    // when it is loaded without one.
     struct PendingUpload {
-        const Upload* upload;
+        const Upload* upload = nullptr;
+        std::optional<std::string_view> privateCode{};
+        bool accepted = true;
         bool done = false;
-        std::exception_ptr failure;
+        std::exception_ptr failure{};
     };
 
-    // A connection for reads with its prepared query; readers are pooled so that downloads run
+    // A connection for reads with its prepared queries; readers are pooled so that downloads run
     // side by side and never wait for a commit.
     struct Reader {
         sqlite3* db = nullptr;
+        sqlite3_stmt* publicCodeMatches = nullptr;
         sqlite3_stmt* bestEntries = nullptr;
     };
 
@@ -91,12 +79,16 @@ class LeaderboardStore {
     // Waits, briefly, until as many uploads are queued as went together into the last commit.
     void GatherCompanions(std::unique_lock<std::mutex>& lock);
     void CommitPending(std::vector<PendingUpload*>& batch);
-    void WriteUploads(std::span<const Upload* const> uploads);
+    void WriteUploads(std::span<PendingUpload* const> uploads);
+    // Runs one statement of the writer with its text arguments; returns how many rows changed.
+    int WriteOne(const char* sql, std::int64_t board, std::span<const std::string> texts,
+                 const char* doing);
 
     std::filesystem::path file;
     bool readOnly = false;
     std::mutex writerMutex;
     sqlite3* writer = nullptr;
+    sqlite3_stmt* privateCodeMatches = nullptr;
     sqlite3_stmt* upsertEntry = nullptr;
 
     mutable std::mutex readersMutex;

@@ -1,7 +1,10 @@
-// brimtol-leaderboard: the self-hostable leaderboard service.
-//   serve --db FILE [--bind ADDRESS] [--port N] [--upload-burst N] [--upload-rate R]
+// brimtol-leaderboard: the self-hostable leaderboard service, and its operator's commands.
+//   serve STORE [--bind ADDRESS] [--port N] [--upload-burst N] [--upload-rate R]
 //         [--connections-per-address N] [--quiet]
-//   create-board --db FILE
+//   create-board STORE
+//   rotate-board STORE [--board N]
+//   delete-entry STORE [--board N] --name NAME
+// STORE is --db FILE (SQLite) or --store redis://HOST[:PORT][/DB].
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -19,20 +22,29 @@
 
 #include "server/board_file_error.h"
 #include "server/leaderboard_server.h"
+#include "server/redis_address.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  brimtol-leaderboard serve --db FILE [--bind ADDRESS] [--port N]\n"
+    "  brimtol-leaderboard serve STORE [--bind ADDRESS] [--port N]\n"
     "                            [--upload-burst N] [--upload-rate R]\n"
     "                            [--connections-per-address N] [--quiet]\n"
-    "      Serves the boards of FILE (default address 127.0.0.1, port 0 = any free port).\n"
+    "      Serves the boards of STORE (default address 127.0.0.1, port 0 = any free port).\n"
     "      Uploads per client address: a burst of N (default 20), then R a second (default 10).\n"
     "      Connections open at once per client address: N (default 64).\n"
     "      SIGTERM or SIGINT stops it.\n"
-    "  brimtol-leaderboard create-board --db FILE\n"
-    "      Adds a board to FILE and prints its private (upload) and public (download) codes.\n";
+    "  brimtol-leaderboard create-board STORE\n"
+    "      Adds a board, says its number and prints its private (upload) and public\n"
+    "      (download) codes.\n"
+    "  brimtol-leaderboard rotate-board STORE [--board N]\n"
+    "      Gives board N (default: the first) new codes and prints them; the old ones are\n"
+    "      refused from then on, also by services running on the same store.\n"
+    "  brimtol-leaderboard delete-entry STORE [--board N] --name NAME\n"
+    "      Removes NAME's entry from board N (default: the first).\n"
+    "STORE is --db FILE, a SQLite file for one machine, or --store redis://HOST[:PORT][/DB],\n"
+    "a Redis server that any number of services may share.\n";
 
 // A mistake on the command line: the message names the option and the value.
 class UsageError : public std::runtime_error {
@@ -40,10 +52,23 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A board or an entry a command names that the store does not hold.
+class NotThere : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 struct Command {
     std::string name;
     server::LeaderboardServer::Options options;
+    std::optional<std::int64_t> board;
+    std::optional<std::string> entryName;
 };
+
+bool IsCommand(std::string_view name) {
+    return name == "serve" || name == "create-board" || name == "rotate-board" ||
+           name == "delete-entry";
+}
 
 template <class Number>
 Number ParseNumber(std::string_view option, std::string_view text) {
@@ -60,10 +85,11 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
     if (args.empty()) {
         throw UsageError("no command given");
     }
-    Command command{std::string(args[0]), {}};
-    if (command.name != "serve" && command.name != "create-board") {
+    Command command{std::string(args[0]), {}, std::nullopt, std::nullopt};
+    if (!IsCommand(command.name)) {
         throw UsageError("unknown command \"" + command.name + "\"");
     }
+    const bool picksBoard = command.name == "rotate-board" || command.name == "delete-entry";
     auto& options = command.options;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string_view option = args[i];
@@ -77,6 +103,17 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
         const std::string_view value = args[++i];
         if (option == "--db") {
             options.db = std::string(value);
+        } else if (option == "--store") {
+            options.store = std::string(value);
+            try {
+                server::RedisAddress::Parse(value);
+            } catch (const std::invalid_argument& error) {
+                throw UsageError(std::string("--store: ") + error.what());
+            }
+        } else if (option == "--board" && picksBoard) {
+            command.board = ParseNumber<std::int64_t>(option, value);
+        } else if (option == "--name" && command.name == "delete-entry") {
+            command.entryName = std::string(value);
         } else if (option == "--bind" && command.name == "serve") {
             options.bind = std::string(value);
         } else if (option == "--port" && command.name == "serve") {
@@ -91,10 +128,18 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
             throw UsageError("unknown option \"" + std::string(option) + "\" for " + command.name);
         }
     }
-    if (options.db.empty()) {
-        throw UsageError("--db FILE is required");
+    if (options.db.empty() == options.store.empty()) {
+        throw UsageError("--db FILE or --store redis://HOST[:PORT][/DB] is required, not both");
+    }
+    if (command.name == "delete-entry" && !command.entryName) {
+        throw UsageError("delete-entry: --name NAME is required");
     }
     return command;
+}
+
+// The option that names the store, as the operator would type it again.
+std::string StoreOption(const server::LeaderboardServer::Options& options) {
+    return options.store.empty() ? "--db " + options.db.string() : "--store " + options.store;
 }
 
 // Every open connection holds a descriptor; a service may use as many as the system lets it.
@@ -117,13 +162,14 @@ int Serve(const server::LeaderboardServer::Options& options) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     server::LeaderboardServer service(options);
-    if (!service.HasBoards()) {
-        std::cerr << "leaderboard: " << options.db.string()
-                  << " has no board yet; add one with: brimtol-leaderboard create-board --db "
-                  << options.db.string() << "\n";
+    // Not when the boards could not be read: the store has said why.
+    if (service.HasBoards() == false) {
+        std::cerr << "leaderboard: " << service.StoreName()
+                  << " has no board yet; add one with: brimtol-leaderboard create-board "
+                  << StoreOption(options) << "\n";
     }
     const int port = service.Start();
-    std::cerr << "leaderboard: serving " << options.db.string() << " on http://" << options.bind
+    std::cerr << "leaderboard: serving " << service.StoreName() << " on http://" << options.bind
               << ":" << port << std::endl;
     int received = 0;
     sigwait(&stopSignals, &received);
@@ -133,15 +179,63 @@ int Serve(const server::LeaderboardServer::Options& options) {
     return 0;
 }
 
-int CreateBoard(server::LeaderboardServer::Options options) {
-    options.log = false;
-    server::LeaderboardServer service(options);
-    const server::LeaderboardServer::Board board = service.CreateBoard();
+void PrintCodes(const server::LeaderboardServer::Board& board) {
     std::cout << "private_code=" << board.privateCode << "\n"
               << "public_code=" << board.publicCode << std::endl;
-    std::cerr << "leaderboard: added a board to " << options.db.string()
+}
+
+std::string BoardName(const std::optional<std::int64_t>& board) {
+    return board ? "board " + std::to_string(*board) : std::string("the first board");
+}
+
+int CreateBoard(const server::LeaderboardServer::Options& options) {
+    server::LeaderboardServer service(options);
+    const server::LeaderboardServer::Board board = service.CreateBoard();
+    PrintCodes(board);
+    std::cerr << "leaderboard: added board " << board.number << " to " << service.StoreName()
               << "; the private code uploads, the public code downloads; keep both secret\n";
     return 0;
+}
+
+int RotateBoard(const Command& command) {
+    server::LeaderboardServer service(command.options);
+    const std::optional<server::LeaderboardServer::Board> board =
+        service.RotateBoard(command.board);
+    if (!board) {
+        throw NotThere(BoardName(command.board) + ": no such board in " + service.StoreName());
+    }
+    PrintCodes(*board);
+    std::cerr << "leaderboard: board " << board->number << " of " << service.StoreName()
+              << " has new codes; the old ones are refused from now on, so ship these with the "
+                 "next client\n";
+    return 0;
+}
+
+int DeleteEntry(const Command& command) {
+    server::LeaderboardServer service(command.options);
+    const std::optional<bool> deleted = service.DeleteEntry(command.board, *command.entryName);
+    if (!deleted) {
+        throw NotThere(BoardName(command.board) + ": no such board in " + service.StoreName());
+    }
+    if (!*deleted) {
+        throw NotThere("no entry named \"" + *command.entryName + "\" on " +
+                       BoardName(command.board) + " of " + service.StoreName());
+    }
+    std::cerr << "leaderboard: removed \"" << *command.entryName << "\" from "
+              << BoardName(command.board) << " of " << service.StoreName() << "\n";
+    return 0;
+}
+
+int Run(Command command) {
+    if (command.name == "serve") {
+        return Serve(command.options);
+    }
+    // The operator's commands answer no requests.
+    command.options.log = false;
+    if (command.name == "create-board") {
+        return CreateBoard(command.options);
+    }
+    return command.name == "rotate-board" ? RotateBoard(command) : DeleteEntry(command);
 }
 
 }  // namespace
@@ -153,12 +247,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        const Command command = ParseCommand(args);
-        return command.name == "serve" ? Serve(command.options) : CreateBoard(command.options);
+        return Run(ParseCommand(args));
     } catch (const UsageError& error) {
         std::cerr << "brimtol-leaderboard: " << error.what() << "\n" << kUsage;
         return 2;
     } catch (const server::BoardFileError& error) {
+        std::cerr << "brimtol-leaderboard: " << error.what() << "\n";
+        return 2;
+    } catch (const NotThere& error) {
         std::cerr << "brimtol-leaderboard: " << error.what() << "\n";
         return 2;
     } catch (const std::exception& error) {

@@ -19,6 +19,7 @@
 #include "server/leaderboard_store.h"
 #include "tests/engine/platform/faulty_vfs.h"
 #include "tests/server/leaderboard_test_support.h"
+#include "tests/server/test_store.h"
 
 namespace server {
 namespace {
@@ -26,20 +27,26 @@ namespace {
 using test::Get;
 using test::Reply;
 using test::Rows;
+using test::StoreKind;
 
-// A service on 127.0.0.1 with a free port and a database in a scratch folder. Failure messages
-// never show a code, not even of these throwaway boards.
-class LeaderboardServerTest : public ::testing::Test {
+// A service on 127.0.0.1 with a free port and a fresh store: a SQLite file in a scratch folder
+// or a redis-server of its own. Failure messages never show a code, not even of these throwaway
+// boards.
+class ServiceFixture : public ::testing::Test {
   protected:
+    explicit ServiceFixture(StoreKind kind) : store(kind) {}
+
     void StartService(double uploadBurst = 1000, double uploadRate = 1000) {
-        service = std::make_unique<LeaderboardServer>(LeaderboardServer::Options{
-            .db = Db(), .uploadBurst = uploadBurst, .uploadRate = uploadRate, .log = false});
+        LeaderboardServer::Options options = store.Options();
+        options.uploadBurst = uploadBurst;
+        options.uploadRate = uploadRate;
+        service = std::make_unique<LeaderboardServer>(options);
         board = service->EnsureBoard();
         port = service->Start();
     }
     void SetUp() override { StartService(); }
 
-    std::filesystem::path Db() const { return scratch.path / "leaderboard.sqlite3"; }
+    std::filesystem::path Db() const { return store.Db(); }
     Reply Upload(const std::string& name, const std::string& level,
                  const LeaderboardServer::Board& to) {
         return Get(port, "/lb/" + to.privateCode + "/add-pipe/" + name + "/" + level);
@@ -60,15 +67,33 @@ class LeaderboardServerTest : public ::testing::Test {
         return entries;
     }
 
-    test::ScratchFolder scratch;
+    test::TestStore store;
+    const std::filesystem::path& scratch = store.scratch.path;
     std::unique_ptr<LeaderboardServer> service;
     LeaderboardServer::Board board;
     int port = 0;
 };
 
+// What the service promises on either store.
+class LeaderboardServerTest : public ServiceFixture,
+                              public ::testing::WithParamInterface<StoreKind> {
+  protected:
+    LeaderboardServerTest() : ServiceFixture(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(BothStores, LeaderboardServerTest,
+                         ::testing::Values(StoreKind::Sqlite, StoreKind::Redis),
+                         test::StoreKindName);
+
+// What the service does with its SQLite file.
+class SqliteBoardFileTest : public ServiceFixture {
+  protected:
+    SqliteBoardFileTest() : ServiceFixture(StoreKind::Sqlite) {}
+};
+
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-TEST_F(LeaderboardServerTest, UploadsAreListedBestFirstThenEarliest) {
+TEST_P(LeaderboardServerTest, UploadsAreListedBestFirstThenEarliest) {
     const std::time_t before = std::time(nullptr);
     // Amy is stored first but reaches 5 after Zed; Dan ends at the bottom with a negative level.
     for (const auto& [name, level] :
@@ -90,7 +115,30 @@ TEST_F(LeaderboardServerTest, UploadsAreListedBestFirstThenEarliest) {
     EXPECT_TRUE(reply.body.ends_with('\n'));
 }
 
-TEST_F(LeaderboardServerTest, KeepsTheHigherLevelOfAName) {
+// Equal levels list the earliest to reach them first, then names byte for byte (shorter first,
+// capitals before small letters), the same on either store.
+TEST_P(LeaderboardServerTest, EqualLevelsListTheEarliestFirstThenByName) {
+    const std::unique_ptr<BoardStore> direct = store.Open();
+    const std::int64_t id = direct->Boards().front().id;
+    const std::vector<server::Upload> uploads = {
+        {id, "late", 7, 3'000},  {id, "b", 7, 2'000},       {id, "\xc3\xa9", 7, 2'000},
+        {id, "B", 7, 2'000},     {id, "Amy Lee", 7, 2'000}, {id, "Amy", 7, 2'000},
+        {id, "first", 7, 1'000}, {id, "top", 8, 9'000},     {id, "low", -7, 0},
+    };
+    direct->AddUploads(uploads);
+    EXPECT_EQ(Listed(), (Entries{{"top", "8"},
+                                 {"first", "7"},
+                                 {"Amy", "7"},
+                                 {"Amy Lee", "7"},
+                                 {"B", "7"},
+                                 {"b", "7"},
+                                 {"\xc3\xa9", "7"},
+                                 {"late", "7"},
+                                 {"low", "-7"}}));
+    EXPECT_EQ(Rows(Download().body).at(1).at(2), "1") << "the time first reached, in seconds";
+}
+
+TEST_P(LeaderboardServerTest, KeepsTheHigherLevelOfAName) {
     const struct {
         std::string level;
         std::string kept;
@@ -104,7 +152,7 @@ TEST_F(LeaderboardServerTest, KeepsTheHigherLevelOfAName) {
     EXPECT_EQ(Listed(), (Entries{{"Ann", "12"}, {"ann", "1"}}));
 }
 
-TEST_F(LeaderboardServerTest, NamesArePercentDecoded) {
+TEST_P(LeaderboardServerTest, NamesArePercentDecoded) {
     const struct {
         std::string sent;
         std::string stored;
@@ -133,7 +181,7 @@ TEST_F(LeaderboardServerTest, NamesArePercentDecoded) {
     EXPECT_EQ(stored, expected);
 }
 
-TEST_F(LeaderboardServerTest, RefusedUploadsAnswer400AndChangeNothing) {
+TEST_P(LeaderboardServerTest, RefusedUploadsAnswer400AndChangeNothing) {
     ASSERT_EQ(Upload("Ann", "5").status, 200);
     const std::string before = Download().body;
     const struct {
@@ -185,7 +233,7 @@ TEST_F(LeaderboardServerTest, RefusedUploadsAnswer400AndChangeNothing) {
     EXPECT_EQ(Download().body, before);
 }
 
-TEST_F(LeaderboardServerTest, UnknownCodesAnswerOneAndTheSame404) {
+TEST_P(LeaderboardServerTest, UnknownCodesAnswerOneAndTheSame404) {
     ASSERT_EQ(Upload("Ann", "5").status, 200);
     const std::string before = Download().body;
     std::string nearPrivate = board.privateCode;
@@ -217,7 +265,7 @@ TEST_F(LeaderboardServerTest, UnknownCodesAnswerOneAndTheSame404) {
     EXPECT_EQ(Download().body, before);
 }
 
-TEST_F(LeaderboardServerTest, EachBoardHasItsOwnCodesAndRows) {
+TEST_P(LeaderboardServerTest, EachBoardHasItsOwnCodesAndRows) {
     const LeaderboardServer::Board second = service->CreateBoard();
     EXPECT_TRUE(second.privateCode != board.privateCode) << "two boards share a code";
     EXPECT_TRUE(second.publicCode != board.publicCode) << "two boards share a code";
@@ -235,7 +283,7 @@ TEST_F(LeaderboardServerTest, EachBoardHasItsOwnCodesAndRows) {
     EXPECT_EQ(Rows(Download(second).body).at(0).at(0), "Bob");
 }
 
-TEST_F(LeaderboardServerTest, UploadsBeyondTheBurstAnswer429) {
+TEST_P(LeaderboardServerTest, UploadsBeyondTheBurstAnswer429) {
     service.reset();
     StartService(3, 1e-6);
     for (int i = 0; i < 3; ++i) {
@@ -250,10 +298,10 @@ TEST_F(LeaderboardServerTest, UploadsBeyondTheBurstAnswer429) {
     }
 }
 
-TEST_F(LeaderboardServerTest, ReplyHoldsTheBestTenThousand) {
-    LeaderboardStore store(Db());
+TEST_P(LeaderboardServerTest, ReplyHoldsTheBestTenThousand) {
+    const std::unique_ptr<BoardStore> direct = store.Open();
     std::int64_t boardId = 0;
-    for (const StoredBoard& stored : store.Boards()) {
+    for (const StoredBoard& stored : direct->Boards()) {
         if (stored.publicCode == board.publicCode) {
             boardId = stored.id;
         }
@@ -262,14 +310,14 @@ TEST_F(LeaderboardServerTest, ReplyHoldsTheBestTenThousand) {
     for (int level = 0; level < 10050; ++level) {
         uploads.push_back({boardId, "p" + std::to_string(level), level, 1000});
     }
-    store.AddUploads(uploads);
+    direct->AddUploads(uploads);
     const auto rows = Rows(Download().body);
     ASSERT_EQ(rows.size(), 10000u);
     EXPECT_EQ(rows.front().at(0), "p10049");
     EXPECT_EQ(rows.back().at(0), "p50");
 }
 
-TEST_F(LeaderboardServerTest, ConcurrentUploadsAreAllStored) {
+TEST_P(LeaderboardServerTest, ConcurrentUploadsAreAllStored) {
     constexpr int kThreads = 8;
     constexpr int kUploadsEach = 20;
     std::vector<std::thread> threads;
@@ -296,7 +344,7 @@ TEST_F(LeaderboardServerTest, ConcurrentUploadsAreAllStored) {
     EXPECT_EQ(stored["Same"], std::to_string((kThreads - 1) * 100 + kUploadsEach - 1));
 }
 
-TEST_F(LeaderboardServerTest, HealthAnswersOkAndOnlyGetIsServed) {
+TEST_P(LeaderboardServerTest, HealthAnswersOkAndOnlyGetIsServed) {
     const Reply health = Get(port, "/health");
     EXPECT_EQ(health.status, 200);
     EXPECT_EQ(health.body, "ok");
@@ -308,18 +356,20 @@ TEST_F(LeaderboardServerTest, HealthAnswersOkAndOnlyGetIsServed) {
     EXPECT_TRUE(Listed().empty());
 }
 
-TEST_F(LeaderboardServerTest, APortInUseIsRefusedNotShared) {
-    LeaderboardServer second({.db = scratch.path / "second.sqlite3", .port = port, .log = false});
+TEST_P(LeaderboardServerTest, APortInUseIsRefusedNotShared) {
+    LeaderboardServer::Options options = store.Options();
+    options.port = port;
+    LeaderboardServer second(options);
     EXPECT_THROW(second.Start(), std::runtime_error);
     EXPECT_EQ(Get(port, "/health").status, 200);
 }
 
-TEST_F(LeaderboardServerTest, BadOptionsAndBadDatabasesAreRefusedWithTheirName) {
+TEST_F(SqliteBoardFileTest, BadOptionsAndBadDatabasesAreRefusedWithTheirName) {
     service.reset();
     EXPECT_THROW(LeaderboardServer({.db = Db(), .uploadBurst = 0.5}), std::invalid_argument);
     EXPECT_THROW(LeaderboardServer({.db = Db(), .uploadRate = -1}), std::invalid_argument);
     EXPECT_THROW(LeaderboardServer({.db = Db(), .port = 70000}), std::invalid_argument);
-    const std::filesystem::path notADatabase = scratch.path / "notes.txt";
+    const std::filesystem::path notADatabase = scratch / "notes.txt";
     std::ofstream(notADatabase) << "these are not the tables you are looking for\n";
     try {
         LeaderboardServer refused({.db = notADatabase});
@@ -362,7 +412,7 @@ void DamagedBoard(const std::filesystem::path& file) {
 
 // A file that is no board, or a damaged one, is refused before anything is written to it: the
 // service never adds its tables to another program's database nor writes on a damaged board.
-TEST_F(LeaderboardServerTest, FilesThatAreNoBoardOrADamagedOneAreRefusedUntouched) {
+TEST_F(SqliteBoardFileTest, FilesThatAreNoBoardOrADamagedOneAreRefusedUntouched) {
     service.reset();
     const struct {
         const char* name;
@@ -385,7 +435,7 @@ TEST_F(LeaderboardServerTest, FilesThatAreNoBoardOrADamagedOneAreRefusedUntouche
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::filesystem::path file = scratch.path / "odd.sqlite3";
+        const std::filesystem::path file = scratch / "odd.sqlite3";
         std::filesystem::remove(file);
         c.make(file);
         const std::string before = ReadBytes(file);
@@ -404,7 +454,7 @@ TEST_F(LeaderboardServerTest, FilesThatAreNoBoardOrADamagedOneAreRefusedUntouche
 
 // A board file that may only be read still serves the board; uploads are refused with 503 (the
 // service is there but cannot take them), and the service says so once.
-TEST_F(LeaderboardServerTest, AFileThatMayOnlyBeReadServesTheBoardAndAnswersUploads503) {
+TEST_F(SqliteBoardFileTest, AFileThatMayOnlyBeReadServesTheBoardAndAnswersUploads503) {
     ASSERT_EQ(Upload("Ann", "5").status, 200);
     service.reset();
     sqlite_test::FaultyVfs vfs;
@@ -421,7 +471,7 @@ TEST_F(LeaderboardServerTest, AFileThatMayOnlyBeReadServesTheBoardAndAnswersUplo
     service.reset();
 }
 
-TEST_F(LeaderboardServerTest, NewBoardFilesAreTheOwnersAlone) {
+TEST_F(SqliteBoardFileTest, NewBoardFilesAreTheOwnersAlone) {
     struct stat info {};
     ASSERT_EQ(stat(Db().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace server::test {
@@ -49,6 +51,19 @@ inline Reply Get(int port, const std::string& target) {
         reply.retryAfter = result->get_header_value("Retry-After");
     }
     return reply;
+}
+
+// Asks for `target` until it answers `status`, for `patience` at most; the last status seen. For
+// what the service promises soon rather than at once, such as learning another instance's board.
+inline int AnswerWithin(std::chrono::milliseconds patience, int port, const std::string& target,
+                        int status) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int seen = Get(port, target).status;
+    while (seen != status && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        seen = Get(port, target).status;
+    }
+    return seen;
 }
 
 // The reply's lines, each split at "|".

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/board_store.h"
+#include "server/redis_address.h"
+#include "server/redis_connection.h"
+
+namespace server {
+
+// The boards in a Redis server, for any number of service instances in front of it. A board's
+// keys share one hash slot ("{board:N}"), so each of its requests is one script on one node of a
+// Cluster: its codes (a hash), its entries (a sorted set of score -level and member
+// "<13-digit unix ms><name>", whose order is the board's) and each name's member (a hash). The
+// board list and the last board number are keys of their own.
+//
+// Every request is one round trip, atomic on the server (a script, or a transaction for a
+// download), and checks the code it came with, so a board whose codes were replaced refuses the
+// old ones at once on every instance. While the
+// server cannot be reached every call throws StoreUnavailable at once; one call in a while tries
+// again, waiting longer each time it fails (up to two seconds). Going away and coming back are
+// each said once on stderr.
+class RedisBoardStore : public BoardStore {
+  public:
+    struct Settings {
+        RedisAddress address;
+        // How long a connection or an answer may take before the server counts as unreachable.
+        std::chrono::milliseconds timeout{1000};
+    };
+
+    // Connects only when first used, so a service can start while its server is away.
+    explicit RedisBoardStore(Settings settings);
+    RedisBoardStore(const RedisBoardStore&) = delete;
+    RedisBoardStore& operator=(const RedisBoardStore&) = delete;
+
+    std::string Where() const override { return settings.address.Url(); }
+    bool ReadOnly() const override { return false; }
+
+    std::vector<StoredBoard> Boards() const override;
+    StoredBoard AddBoard(const std::string& privateCode, const std::string& publicCode) override;
+    bool ReplaceCodes(std::int64_t board, const std::string& privateCode,
+                      const std::string& publicCode) override;
+
+    // Returns once the server has answered; with appendfsync always it has the upload on disk.
+    bool AddUpload(const Upload& upload, std::string_view privateCode) override;
+    // In one pipeline; each upload is written on its own.
+    void AddUploads(std::span<const Upload> uploads) override;
+    bool DeleteEntry(std::int64_t board, const std::string& name) override;
+
+    std::optional<std::vector<StoredEntry>> BestEntries(std::int64_t board,
+                                                        std::string_view publicCode,
+                                                        int limit) const override;
+
+  private:
+    enum Script { kUpload, kKeepBest, kReplaceCodes, kDeleteEntry, kScripts };
+
+    // A pooled connection with the digests of the scripts it loaded.
+    struct Link {
+        std::unique_ptr<RedisConnection> connection;
+        std::array<std::string, kScripts> digests;
+        std::uint64_t generation = 0;
+        bool reused = false;
+    };
+
+    static const std::string& ScriptText(Script script);
+    // Runs `use` on a pooled connection, keeping the books on the server's health.
+    template <class Use>
+    auto WithLink(Use&& use) const;
+    Link TakeLink() const;
+    void GiveBack(Link link) const;
+    void DropIdle() const;
+    RedisConnection::Command ScriptCall(const Link& link, Script script,
+                                        std::vector<std::string> keysAndArgs,
+                                        std::size_t keys) const;
+    RedisConnection::Reply RunScript(Link& link, Script script,
+                                     std::vector<std::string> keysAndArgs, std::size_t keys) const;
+    void LoadScripts(Link& link) const;
+
+    using Clock = std::chrono::steady_clock;
+
+    // Fails at once while the server is away, but lets one call in a while try; true for that
+    // call.
+    bool ThrowWhileBackingOff() const;
+    // What a call that began at `started` found. The books change only on news: a failure of
+    // a call that began before the server was last found back, or a success of one that began
+    // before it went away, says nothing of now.
+    void MarkDown(const std::string& reason, Clock::time_point started, bool probe) const;
+    void MarkUp(Clock::time_point started) const;
+
+    Settings settings;
+
+    mutable std::mutex linksMutex;
+    mutable std::vector<Link> idle;
+    // Connections made before the last lost one are not pooled again: they share its fate.
+    mutable std::uint64_t generation = 0;
+
+    mutable std::mutex healthMutex;
+    mutable bool down = false;
+    mutable bool probing = false;
+    // When the server was last found away or back.
+    mutable Clock::time_point changed;
+    mutable Clock::time_point nextTry;
+    mutable std::chrono::milliseconds backoff{0};
+};
+
+}  // namespace server
