@@ -257,6 +257,10 @@ int main(int argc, char** argv) {
     } catch (const NotThere& error) {
         std::cerr << "brimtol-leaderboard: " << error.what() << "\n";
         return 2;
+    } catch (const std::invalid_argument& error) {
+        // An option's value out of its range: bad input like any other.
+        std::cerr << "brimtol-leaderboard: " << error.what() << "\n";
+        return 2;
     } catch (const std::exception& error) {
         std::cerr << "brimtol-leaderboard: " << error.what() << "\n";
         return 1;
