@@ -1,5 +1,6 @@
 #include "app/windowed_game.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,11 @@ int WindowedGame::Run() {
             const engine::GlRenderer::Stats& drawn = loop.surface().renderer().stats();
             stats.Add(gameTime, loop.LastWorkSeconds(), loop.surface().DrawCalls(), drawn.triangles,
                       engine::HeapAllocationCount() - allocationsBefore);
+            if (session.runtime().FrameCount() == 1) {
+                stats.SetFirstFrameMs(
+                    std::chrono::duration<double, std::milli>(loop.LastPresentTime() - started_)
+                        .count());
+            }
         }
     }
     const bool captured = CaptureLastFrame(loop.surface()) && loop.surface().CapturesSucceeded();

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -142,10 +143,14 @@ TEST_F(WindowedCliTest, ScreensAreDrawnWhereTheLayoutPutsThem) {
 }
 
 TEST_F(WindowedCliTest, StatsReportFrameTimesDrawCallsAndAllocations) {
+    const auto launched = std::chrono::steady_clock::now();
     const RunResult run = RunBrimtol(
         "",
         "--scene Ingame --level 40 --seed 1 --frames 90 --dt 0.0166667 --bot --stats --data-dir " +
             (dir / "data").string());
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched)
+            .count();
     ASSERT_EQ(run.status, 0);
     const auto stats = nlohmann::json::parse(run.out);
     for (const char* key : {"mean", "p50", "p99", "max"}) {
@@ -155,6 +160,9 @@ TEST_F(WindowedCliTest, StatsReportFrameTimesDrawCallsAndAllocations) {
     EXPECT_GT(stats["drawCalls"].get<double>(), 3.0);
     EXPECT_LT(stats["drawCalls"].get<double>(), 20.0);
     EXPECT_TRUE(stats["allocsPerFrame"].is_number());
+    // From the program's start to its first present: within the run, 90 frames later it ends.
+    EXPECT_GT(stats["firstFrameMs"].get<double>(), 0.0);
+    EXPECT_LT(stats["firstFrameMs"].get<double>(), wallMs);
     EXPECT_EQ(stats["level"], 40);
     EXPECT_EQ(stats["frames"], 90);
 }
