@@ -90,8 +90,8 @@ int WindowedGame::Run() {
         running = loop.Step();
         if (loop.RanFrame()) {
             running = session.AfterFrame() && running;
-            const engine::GlRenderer::Stats& drawn = loop.surface().renderer().stats();
-            stats.Add(gameTime, loop.LastWorkSeconds(), loop.surface().DrawCalls(), drawn.triangles,
+            stats.Add(gameTime, loop.LastWorkSeconds(), loop.surface().DrawCalls(),
+                      loop.surface().Triangles(),
                       engine::HeapAllocationCount() - allocationsBefore);
             if (session.runtime().FrameCount() == 1) {
                 stats.SetFirstFrameMs(
