@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "content/level_table.h"
+#include "engine/core/object_ref.h"
 #include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/input/input.h"
 #include "engine/platform/headless_app.h"
@@ -73,9 +74,10 @@ class BotAttempts {
 
     // Plays on until a new attempt has run its first frame (which builds the tower).
     void StartAttempt() {
-        const brimtol::IngameManager* ended = brimtol::IngameManager::Instance();
+        // By handle, not address: the next attempt's manager may take the memory of the last.
+        const engine::Ref<brimtol::IngameManager> ended = brimtol::IngameManager::Instance();
         for (int frame = 0; frame < kFrameCap; ++frame) {
-            if (InPlay() && brimtol::IngameManager::Instance() != ended) {
+            if (InPlay() && brimtol::IngameManager::Instance() != ended.Get()) {
                 return;
             }
             Decide();
