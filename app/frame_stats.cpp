@@ -60,6 +60,7 @@ nlohmann::ordered_json FrameStats::ToJson() const {
     json["allocsPerFrame"] = Rounded(allocationSum_ / count);
     json["triangles"] = std::round(triangleSum_ / count);
     json["measuredFrames"] = frames_;
+    json["firstFrameMs"] = Rounded(firstFrameMs_);
     return json;
 }
 

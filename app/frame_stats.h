@@ -9,7 +9,8 @@ namespace brimtol {
 
 // Frame measurements for --stats: each frame's own work in milliseconds, its draw
 // calls, triangles drawn and heap allocations. Frames that begin in the first second of game time
-// are left out, so start-up (scene building, first uploads) does not count.
+// are left out, so start-up (scene building, first uploads) does not count; how long the start
+// took is a figure of its own, the time from the program's start to its first frame.
 class FrameStats {
   public:
     static constexpr double kWarmUpSeconds = 1.0;
@@ -19,8 +20,11 @@ class FrameStats {
 
     void Add(double gameTimeAtStart, double workSeconds, int drawCalls, std::size_t triangles,
              std::size_t allocations);
+    // Milliseconds from the program's start until its first frame was shown (presented, or run
+    // when nothing shows it).
+    void SetFirstFrameMs(double ms) { firstFrameMs_ = ms; }
     // {"frameMs":{"mean","p50","p99","max"},"fps","drawCalls","allocsPerFrame","triangles",
-    // "measuredFrames"};
+    // "measuredFrames","firstFrameMs"};
     // zeros when no frame counted.
     nlohmann::ordered_json ToJson() const;
 
@@ -32,6 +36,7 @@ class FrameStats {
     double drawCallSum_ = 0.0;
     double triangleSum_ = 0.0;
     double allocationSum_ = 0.0;
+    double firstFrameMs_ = 0.0;
 };
 
 }  // namespace brimtol

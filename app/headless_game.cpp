@@ -31,6 +31,11 @@ int HeadlessGame::Run() {
         const double work =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         stats.Add(gameTime, work, 0, 0, engine::HeapAllocationCount() - allocationsBefore);
+        if (runtime.FrameCount() == 1) {
+            stats.SetFirstFrameMs(std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - started_)
+                                      .count());
+        }
     }
     PrintReport(session.Summary(), options_.stats ? &stats : nullptr);
     return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "app/command_line.h"
 
 namespace brimtol {
@@ -8,13 +10,16 @@ namespace brimtol {
 // as they run; the summary (with --stats, the frame figures too) as one JSON line.
 class HeadlessGame {
   public:
-    explicit HeadlessGame(const CommandLine& options) : options_(options) {}
+    // `started`: when the program started, which --stats measures the first frame from.
+    HeadlessGame(const CommandLine& options, std::chrono::steady_clock::time_point started)
+        : options_(options), started_(started) {}
     // Returns the process exit status. Throws what GameSession throws
     // for bad input.
     int Run();
 
   private:
     const CommandLine& options_;
+    std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace brimtol

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,6 +10,9 @@
 #include "tools/level_report.h"
 
 int main(int argc, char** argv) {
+    // Where --stats measures the start from: everything the program does before its first
+    // frame, from its first line on.
+    const auto started = std::chrono::steady_clock::now();
     std::string error;
     const auto options = brimtol::ParseCommandLine(argc, argv, error);
     if (!options) {
@@ -34,9 +38,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (options->headless) {
-            return brimtol::HeadlessGame(*options).Run();
+            return brimtol::HeadlessGame(*options, started).Run();
         }
-        return brimtol::WindowedGame(*options).Run();
+        return brimtol::WindowedGame(*options, started).Run();
     } catch (const std::exception& e) {
         engine::Log::Error(e.what());
         return 2;

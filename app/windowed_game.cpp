@@ -1,5 +1,6 @@
 #include "app/windowed_game.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "app/game_session.h"
 #include "app/stats_report.h"
 #include "content/scenes/pause_card_layout.h"
+#include "content/sounds/sound_bank.h"
 #include "engine/audio/audio_output.h"
 #include "engine/core/log.h"
 #include "engine/diagnostics/heap_allocation_count.h"
@@ -51,6 +53,12 @@ int WindowedGame::Run() {
     GameSession session(options_);
     session.SetWindowed(true);
     std::unique_ptr<engine::AudioOutput> audio = engine::OpenAudioOutput();
+    // Only a device needs the sounds' samples; they are made away from the frames, so the first
+    // frame waits for none of them. Without one the sources move through the clips by their
+    // lengths alone.
+    if (!audio->IsSilent()) {
+        SoundBank::SynthesizeSharedInBackground();
+    }
     engine::DesktopLoop::Settings settings;
     settings.fixedDeltaTime = options_.fixedDt ? options_.dt : 0.0;
     engine::DesktopLoop loop(*window, session.context(), session.input(), *audio, settings);
@@ -82,9 +90,14 @@ int WindowedGame::Run() {
         running = loop.Step();
         if (loop.RanFrame()) {
             running = session.AfterFrame() && running;
-            const engine::GlRenderer::Stats& drawn = loop.surface().renderer().stats();
-            stats.Add(gameTime, loop.LastWorkSeconds(), loop.surface().DrawCalls(), drawn.triangles,
+            stats.Add(gameTime, loop.LastWorkSeconds(), loop.surface().DrawCalls(),
+                      loop.surface().Triangles(),
                       engine::HeapAllocationCount() - allocationsBefore);
+            if (session.runtime().FrameCount() == 1) {
+                stats.SetFirstFrameMs(
+                    std::chrono::duration<double, std::milli>(loop.LastPresentTime() - started_)
+                        .count());
+            }
         }
     }
     const bool captured = CaptureLastFrame(loop.surface()) && loop.surface().CapturesSucceeded();

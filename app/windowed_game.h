@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "app/command_line.h"
 #include "engine/platform/desktop/desktop_surface.h"
 
@@ -9,7 +11,9 @@ namespace brimtol {
 // rate, drawn with OpenGL ES, played with the mouse, a touch or the space bar.
 class WindowedGame {
   public:
-    explicit WindowedGame(const CommandLine& options) : options_(options) {}
+    // `started`: when the program started, which --stats measures the first frame from.
+    WindowedGame(const CommandLine& options, std::chrono::steady_clock::time_point started)
+        : options_(options), started_(started) {}
     // Returns the process exit status: 2 when no window can be opened (with the
     // reason on stderr) or the screenshot cannot be written. Throws what
     // GameSession throws for bad input.
@@ -22,6 +26,7 @@ class WindowedGame {
     bool CaptureLastFrame(engine::DesktopSurface& surface) const;
 
     const CommandLine& options_;
+    std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace brimtol

@@ -1,5 +1,7 @@
 #include "gameplay/effect_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/single_instance.h"
@@ -15,6 +17,14 @@ EffectManager* EffectManager::Instance() {
 
 void EffectManager::Awake() {
     engine::SingleInstance<EffectManager>::Replace(this);
+    Warm(listFadingStackControl, fadingStackPrefab, warmPoolSizes.fadingStacks);
+    Warm(listSplashesTextureControl, splashesTexturePrefab, warmPoolSizes.splashesTextures);
+    Warm(listSplashesDustParticle, splashesDustPrefab, warmPoolSizes.splashesDusts);
+    // Put away only once all are made: the engine's lists of what is enabled grew to hold every
+    // effect at once, so showing them in play never grows them.
+    PutAway(listFadingStackControl);
+    PutAway(listSplashesTextureControl);
+    PutAway(listSplashesDustParticle);
 }
 
 void EffectManager::OnDestroy() {
@@ -25,6 +35,25 @@ void EffectManager::CheckWiring(engine::Wiring& wiring) const {
     wiring.Require("fadingStackPrefab", fadingStackPrefab);
     wiring.Require("splashesTexturePrefab", splashesTexturePrefab);
     wiring.Require("splashesDustPrefab", splashesDustPrefab);
+}
+
+template <class T>
+void EffectManager::Warm(std::vector<T*>& pool, const engine::Prefab& prefab, int count) {
+    // A manager without its prefab has none to make; its wiring check says so.
+    if (!prefab) {
+        return;
+    }
+    pool.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    while (static_cast<int>(pool.size()) < count) {
+        pool.push_back(engine::Instantiate(prefab)->GetComponent<T>());
+    }
+}
+
+template <class T>
+void EffectManager::PutAway(const std::vector<T*>& pool) {
+    for (T* effect : pool) {
+        effect->gameObject().SetActive(false);
+    }
 }
 
 template <class T>

@@ -19,9 +19,19 @@ class SplashesTextureController;
 // pools that only grow: an effect hides itself when done and is then reused.
 class EffectManager : public engine::Component {
   public:
+    // How many of each effect a pool makes when the manager is made, all free: enough for the
+    // busiest moment of a level, so that play itself makes none. Past them a pool still makes
+    // one whenever every effect of its kind is in use.
+    struct PoolSizes {
+        int fadingStacks = 0;
+        int splashesTextures = 0;
+        int splashesDusts = 0;
+    };
+
     engine::Prefab fadingStackPrefab;
     engine::Prefab splashesTexturePrefab;
     engine::Prefab splashesDustPrefab;
+    PoolSizes warmPoolSizes;
 
     static EffectManager* Instance();
 
@@ -44,6 +54,10 @@ class EffectManager : public engine::Component {
     void CheckWiring(engine::Wiring& wiring) const override;
 
   private:
+    template <class T>
+    static void Warm(std::vector<T*>& pool, const engine::Prefab& prefab, int count);
+    template <class T>
+    static void PutAway(const std::vector<T*>& pool);
     template <class T>
     T* TakeFree(std::vector<T*>& pool, const engine::Prefab& prefab);
     engine::Routine CRPlayParticle(engine::ParticleSystem* par);

@@ -32,6 +32,13 @@ using engine::Color;
 using engine::GameObject;
 using L = IngameLayout;
 
+// What the effect pools make at load. The bot and the scripted players, over 30 seeds of every
+// entry of the shipped table, never had more than 19 fading rings, 18 decals and 4 dusts at
+// once; an immortal ball smashes at most a ring a frame and a fading ring lasts 0.5 s, which
+// makes 31 at 60 frames a second.
+constexpr EffectManager::PoolSizes kEffectPools{
+    .fadingStacks = 32, .splashesTextures = 24, .splashesDusts = 6};
+
 GameObject* MeshObject(const char* name, std::shared_ptr<const engine::Mesh> mesh,
                        std::shared_ptr<engine::Material> material, engine::Transform* parent) {
     GameObject* object = GameObject::Create(name, parent);
@@ -56,6 +63,9 @@ engine::Prefab RingPrefab(StackType type) {
     auto placeholder = std::make_shared<engine::Material>();
     return [type, parts, slice, placeholder, middle] {
         GameObject* root = GameObject::Create(std::string("Ring ") + StackTypeName(type));
+        // Its parts, and every decal that may be left on it: a decal stays on its ring after it
+        // has faded, until its next bounce takes it elsewhere.
+        root->transform().ReserveChildren(parts + kEffectPools.splashesTextures);
         auto* ring = root->AddComponent<StackController>();
         ring->stackType = type;
         for (int i = 0; i < parts; ++i) {
@@ -210,21 +220,25 @@ void BuildCamera(std::vector<engine::ParticleSystem*>& completionEffects) {
 
 void BuildEffectManager() {
     auto* effects = GameObject::Create("EffectManager")->AddComponent<EffectManager>();
-    auto fadingMesh =
+    // Built once per run, like the pillar's mesh: a reload makes them again for nothing, and the
+    // renderer keeps what it uploaded of them.
+    static const std::shared_ptr<const engine::Mesh> fadingMesh =
         engine::BuildFlatRingMesh(L::kRingInnerRadius, L::kRingOuterRadius, L::kRingThickness, 48);
-    effects->fadingStackPrefab = [fadingMesh] {
+    effects->fadingStackPrefab = [] {
         auto material = std::make_shared<engine::Material>();
         material->transparent = true;
         material->emission = 1.0f;
         // Faint: an immortal drive leaves several of these widening at once, one over the
         // other, and brighter ones summed to a white veil over the picture.
         material->SetColor({1.0f, 1.0f, 1.0f, 0.3f});
-        GameObject* ring = MeshObject("FadingStack", fadingMesh, material, nullptr);
+        GameObject* ring = MeshObject("FadingStack", fadingMesh, nullptr, nullptr);
+        // Its own from the start: the fade recolours it, and no copy is made in play.
+        ring->GetComponent<engine::MeshRenderer>()->SetMaterial(std::move(material));
         ring->AddComponent<FadingStackController>();
         return ring;
     };
-    auto splash = BuildSplashSprite(64);
-    effects->splashesTexturePrefab = [splash] {
+    static const auto splash = BuildSplashSprite(64);
+    effects->splashesTexturePrefab = [] {
         GameObject* decal = GameObject::Create("Splash");
         auto* sprite = decal->AddComponent<engine::SpriteRenderer>();
         sprite->SetSprite(splash);
@@ -239,6 +253,7 @@ void BuildEffectManager() {
         dust->AddComponent<engine::ParticleSystem>()->settings = settings;
         return dust;
     };
+    effects->warmPoolSizes = kEffectPools;
 }
 
 void BuildPool() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 
 #include "content/sounds/note_pitch.h"
 #include "content/sounds/sample_track.h"
@@ -224,16 +225,19 @@ void AddShaker(SampleTrack& track) {
 }  // namespace
 
 std::shared_ptr<engine::AudioClip> Background() {
-    SampleTrack track(kSampleRate, kLengthSeconds, true);
-    AddPads(track);
-    AddBass(track);
-    SampleTrack arpeggio(kSampleRate, kLengthSeconds, true);
-    AddArpeggio(arpeggio);
-    AddEcho(track, arpeggio);
-    AddShaker(track);
-    // Loud enough to carry at the music's volume, well clear of clipping.
-    track.ScaleToPeak(0.7f);
-    return track.TakeClip("background");
+    return std::make_shared<engine::AudioClip>(
+        "background", kSampleRate, SampleTrack::LengthOf(kSampleRate, kLengthSeconds), [] {
+            SampleTrack track(kSampleRate, kLengthSeconds, true);
+            AddPads(track);
+            AddBass(track);
+            SampleTrack arpeggio(kSampleRate, kLengthSeconds, true);
+            AddArpeggio(arpeggio);
+            AddEcho(track, arpeggio);
+            AddShaker(track);
+            // Loud enough to carry at the music's volume, well clear of clipping.
+            track.ScaleToPeak(0.7f);
+            return track.TakeSamples();
+        });
 }
 
 }  // namespace brimtol::music_loop

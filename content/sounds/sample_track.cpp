@@ -7,9 +7,11 @@
 namespace brimtol {
 
 SampleTrack::SampleTrack(int sampleRate, double seconds, bool loops)
-    : sampleRate_(sampleRate),
-      loops_(loops),
-      samples_(static_cast<std::size_t>(std::lround(std::max(seconds, 0.0) * sampleRate)), 0.0f) {}
+    : sampleRate_(sampleRate), loops_(loops), samples_(LengthOf(sampleRate, seconds), 0.0f) {}
+
+std::size_t SampleTrack::LengthOf(int sampleRate, double seconds) {
+    return static_cast<std::size_t>(std::lround(std::max(seconds, 0.0) * sampleRate));
+}
 
 std::size_t SampleTrack::SampleAt(double seconds) const {
     return static_cast<std::size_t>(std::lround(std::max(seconds, 0.0) * sampleRate_));
@@ -39,13 +41,10 @@ void SampleTrack::ScaleToPeak(float peak) {
     }
 }
 
-std::shared_ptr<engine::AudioClip> SampleTrack::TakeClip(std::string name) {
-    auto clip = std::make_shared<engine::AudioClip>();
-    clip->name = std::move(name);
-    clip->sampleRate = sampleRate_;
-    clip->samples = std::move(samples_);
+std::vector<float> SampleTrack::TakeSamples() {
+    std::vector<float> samples = std::move(samples_);
     samples_.clear();
-    return clip;
+    return samples;
 }
 
 }  // namespace brimtol

@@ -2,20 +2,19 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
-#include <string>
 #include <vector>
-
-#include "engine/audio/audio_clip.h"
 
 namespace brimtol {
 
 // A mono buffer that a synthesised sound is written into, voice by voice, before it becomes a
-// clip. A looping track wraps whatever runs past its end round to its start, so its loop seam
-// sounds like any other moment of it.
+// clip's samples. A looping track wraps whatever runs past its end round to its start, so its loop
+// seam sounds like any other moment of it.
 class SampleTrack {
   public:
     SampleTrack(int sampleRate, double seconds, bool loops);
+
+    // How many samples a track of `seconds` holds.
+    static std::size_t LengthOf(int sampleRate, double seconds);
 
     int sampleRate() const { return sampleRate_; }
     std::size_t size() const { return samples_.size(); }
@@ -33,8 +32,8 @@ class SampleTrack {
     float Peak() const;
     // Scales every sample so the peak is `peak`; a silent track stays silent.
     void ScaleToPeak(float peak);
-    // The samples as a clip; the track is left empty.
-    std::shared_ptr<engine::AudioClip> TakeClip(std::string name);
+    // The samples; the track is left empty.
+    std::vector<float> TakeSamples();
 
   private:
     int sampleRate_;

@@ -1,11 +1,28 @@
 #include "content/sounds/sound_bank.h"
 
+#include <future>
+#include <system_error>
+
 #include "content/sounds/music_loop.h"
 #include "content/sounds/sound_effects.h"
 
 namespace brimtol {
 
-SoundBank SoundBank::Synthesize() {
+namespace {
+
+std::future<void> StartSynthesis() {
+    try {
+        return std::async(std::launch::async, [] { SoundBank::Shared().Synthesize(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (a platform without threads): the sounds are made now instead.
+        SoundBank::Shared().Synthesize();
+        return {};
+    }
+}
+
+}  // namespace
+
+SoundBank SoundBank::Make() {
     return SoundBank{
         .background = music_loop::Background(),
         .button = sound_effects::UiClick(),
@@ -17,9 +34,21 @@ SoundBank SoundBank::Synthesize() {
     };
 }
 
+void SoundBank::Synthesize() const {
+    for (const auto& clip : {background, button, jump, normalBreakStack, immortalBreakStack,
+                             passedLevel, playerDied}) {
+        clip->Synthesize();
+    }
+}
+
 const SoundBank& SoundBank::Shared() {
-    static const SoundBank bank = Synthesize();
+    static const SoundBank bank = Make();
     return bank;
+}
+
+void SoundBank::SynthesizeSharedInBackground() {
+    // Its destructor, at exit, waits for a synthesis still under way.
+    static const std::future<void> synthesis = StartSynthesis();
 }
 
 }  // namespace brimtol

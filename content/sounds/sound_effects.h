@@ -4,8 +4,9 @@
 
 #include "engine/audio/audio_clip.h"
 
-// The game's short sounds, synthesised at start-up; each call makes a fresh clip. Every one
-// starts and ends in silence and peaks well below full scale, so overlaps stay clean.
+// The game's short sounds; each call makes a fresh clip of its length, whose samples are
+// synthesised when asked for (AudioClip::Synthesize). Every one starts and ends in silence and
+// peaks well below full scale, so overlaps stay clean.
 namespace brimtol::sound_effects {
 
 constexpr int kSampleRate = 44100;

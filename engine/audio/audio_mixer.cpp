@@ -8,12 +8,14 @@ namespace engine {
 
 namespace {
 void MixVoice(const AudioSource::Voice& voice, int sampleRate, float* out, int frames) {
-    const std::vector<float>& samples = voice.clip->samples;
-    const double length = static_cast<double>(samples.size());
-    if (voice.gain <= 0.0f || samples.empty() || voice.clip->sampleRate <= 0) {
+    // A clip whose samples are still being made sounds as silence meanwhile.
+    const std::vector<float>* made = voice.clip->samples();
+    if (made == nullptr || made->empty() || voice.gain <= 0.0f || voice.clip->sampleRate() <= 0) {
         return;
     }
-    const double step = static_cast<double>(voice.clip->sampleRate) / sampleRate;
+    const std::vector<float>& samples = *made;
+    const double length = static_cast<double>(samples.size());
+    const double step = static_cast<double>(voice.clip->sampleRate()) / sampleRate;
     double position = voice.cursor;
     for (int i = 0; i < frames; ++i, position += step) {
         if (position >= length) {

@@ -15,12 +15,13 @@ std::vector<AudioSource*>& EnabledList() {
     return engine::GameContext::Current().Components<AudioSource>();
 }
 
+// By its length: a clip plays (and ends) on time whether its samples exist yet or not.
 bool HasAudio(const std::shared_ptr<const AudioClip>& clip) {
-    return clip != nullptr && !clip->samples.empty() && clip->sampleRate > 0;
+    return clip != nullptr && clip->length() > 0 && clip->sampleRate() > 0;
 }
 
 double SampleCount(const AudioClip& clip) {
-    return static_cast<double>(clip.samples.size());
+    return static_cast<double>(clip.length());
 }
 
 void Unregister(AudioSource* source) {
@@ -109,7 +110,7 @@ void AudioSource::Advance(double seconds) {
     }
     if (state_ == State::Playing) {
         const double length = SampleCount(*clip_);
-        cursor_ += seconds * clip_->sampleRate;
+        cursor_ += seconds * clip_->sampleRate();
         if (cursor_ >= length) {
             if (loop_) {
                 cursor_ = std::fmod(cursor_, length);
@@ -120,7 +121,7 @@ void AudioSource::Advance(double seconds) {
         }
     }
     for (OneShot& shot : oneShots_) {
-        shot.cursor += seconds * shot.clip->sampleRate;
+        shot.cursor += seconds * shot.clip->sampleRate();
     }
     oneShots_.erase(
         std::remove_if(oneShots_.begin(), oneShots_.end(),

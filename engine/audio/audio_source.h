@@ -45,7 +45,8 @@ class AudioSource : public Component {
     void SetMute(bool mute) { mute_ = mute; }
 
     // Plays the clip from the beginning, restarting it when it plays or is paused. Without a clip
-    // that holds samples, or on an inactive object, nothing plays.
+    // of some length, or on an inactive object, nothing plays. A clip whose samples are not made
+    // yet plays all the same, silent until they are.
     void Play();
     // Ends the main clip and every one-shot; the next Play starts at 0.
     void Stop();
@@ -58,8 +59,7 @@ class AudioSource : public Component {
     bool isPaused() const { return state_ == State::Paused; }
 
     // Plays `clip` once on top of whatever plays; up to kMaxOneShots overlap, and one more
-    // replaces the one that started first. A clip without samples, or an inactive object,
-    // plays nothing.
+    // replaces the one that started first. An empty clip, or an inactive object, plays nothing.
     void PlayOneShot(std::shared_ptr<const AudioClip> clip, float volumeScale = 1.0f);
 
     // The voices sounding now: the main clip first (when playing), then the one-shots in the

@@ -4,9 +4,9 @@
 
 namespace engine {
 
-// Recycles coroutine frames by size class so that starting a routine in a steady
-// frame does not touch the heap once the pool has warmed up. Frames are never
-// returned to the system; main thread only.
+// Recycles coroutine frames by size class, and cuts new ones from large blocks, so that
+// starting a routine in play does not touch the heap once the program has started its first.
+// Frames are never returned to the system; main thread only.
 class RoutineFramePool {
   public:
     static void* Allocate(std::size_t size);

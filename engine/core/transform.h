@@ -47,6 +47,8 @@ class Transform {
     // position, rotation and scale stay as they were; otherwise the local values do.
     // Activation of the subtree follows the new parent's.
     void SetParent(Transform* parent, bool keepWorld = true);
+    // Room for `count` children, so parenting up to that many later allocates nothing.
+    void ReserveChildren(int count) { children_.reserve(static_cast<std::size_t>(count)); }
     int ChildCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const { return children_[static_cast<std::size_t>(index)]; }
     bool IsChildOf(const Transform& ancestor) const;

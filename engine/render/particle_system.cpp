@@ -57,6 +57,10 @@ Color ParticleSystem::ColorOf(const Particle& particle) const {
     return LerpUnclamped(settings.startColor, settings.endColor, std::clamp(t, 0.0f, 1.0f));
 }
 
+void ParticleSystem::Awake() {
+    Reserve();
+}
+
 void ParticleSystem::Update() {
     const float dt = Time::DeltaTime();
     Age(dt);
@@ -83,8 +87,13 @@ const std::vector<ParticleSystem*>& ParticleSystem::ActiveSystems() {
     return EnabledList();
 }
 
-void ParticleSystem::Restart() {
+void ParticleSystem::Reserve() {
     particles_.reserve(static_cast<std::size_t>(std::max(0, settings.maxParticles)));
+}
+
+void ParticleSystem::Restart() {
+    // Settings changed since the system was made may ask for more room.
+    Reserve();
     playing_ = true;
     elapsed_ = 0.0f;
     emitCarry_ = 0.0f;

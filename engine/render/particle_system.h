@@ -62,6 +62,9 @@ class ParticleSystem : public Component {
     // The colour of `particle` at its present age.
     Color ColorOf(const Particle& particle) const;
 
+    // Room for maxParticles as the system is made, so neither its first Play nor any later one
+    // in play allocates.
+    void Awake() override;
     // Simulates one frame of Time::DeltaTime(); spread comes from engine::Random.
     void Update() override;
     void OnEnable() override;
@@ -70,6 +73,7 @@ class ParticleSystem : public Component {
     static const std::vector<ParticleSystem*>& ActiveSystems();
 
   private:
+    void Reserve();
     void Restart();
     void Age(float dt);
     void EmitOver(float dt);

@@ -21,6 +21,11 @@ void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
     ownsMaterial_ = false;
 }
 
+void Renderer::SetMaterial(std::shared_ptr<Material> material) {
+    material_ = std::move(material);
+    ownsMaterial_ = true;
+}
+
 Material& Renderer::material() {
     if (!ownsMaterial_) {
         material_ =

@@ -18,6 +18,9 @@ class Renderer : public Component {
     std::shared_ptr<Material> sharedMaterial() const { return material_; }
     // Shares `material` again; a copy made earlier is dropped.
     void SetSharedMaterial(std::shared_ptr<Material> material);
+    // Gives this renderer `material` for its own, as if material() had copied it: a renderer
+    // that is recoloured in play gets its own material when it is made, not on first use.
+    void SetMaterial(std::shared_ptr<Material> material);
     // This renderer's own copy of its material, made (from the shared one, or a
     // default Material when there is none) on the first call; later calls return it.
     Material& material();

@@ -50,6 +50,17 @@ const std::shared_ptr<const Sprite>& AtlasTexture() {
 
 }  // namespace
 
+UiBatchBuilder::UiBatchBuilder() {
+    constexpr std::size_t kQuads = 1024;
+    constexpr std::size_t kBatches = 64;
+    staged_.reserve(4 * kQuads);
+    stagedBatch_.reserve(kQuads);
+    vertices_.reserve(4 * kQuads);
+    batches_.reserve(kBatches);
+    batchAreas_.reserve(kBatches);
+    batchCursor_.reserve(kBatches);
+}
+
 void UiBatchBuilder::Build(const Canvas& canvas, float pixelsPerUnit, double time) {
     staged_.clear();
     stagedBatch_.clear();

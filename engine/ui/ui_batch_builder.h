@@ -44,6 +44,10 @@ struct UiBatch {
 // allocates nothing.
 class UiBatchBuilder {
   public:
+    // Room for a screen's quads and batches from the start, so a frame in play that shows more
+    // than the frames before it allocates nothing.
+    UiBatchBuilder();
+
     // `pixelsPerUnit`: framebuffer pixels per canvas unit, which picks the font bake;
     // `time`: seconds, for the caret's blink.
     void Build(const Canvas& canvas, float pixelsPerUnit, double time);

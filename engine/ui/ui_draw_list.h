@@ -36,6 +36,10 @@ class UiDrawList {
         int sequence = 0;
     };
 
+    // Room for a screen's elements from the start, so the first hit test in play allocates
+    // nothing.
+    UiDrawList() { entries_.reserve(256); }
+
     // Rebuilds the list, reusing its buffer.
     void Collect(const Canvas& canvas);
     std::span<const Entry> Entries() const { return entries_; }

@@ -19,8 +19,8 @@ namespace {
 constexpr int kRate = 1000;
 
 std::shared_ptr<const engine::AudioClip> Constant(int samples) {
-    return std::make_shared<const engine::AudioClip>(
-        engine::AudioClip{"constant", kRate, std::vector<float>(samples, 0.5f)});
+    return std::make_shared<const engine::AudioClip>("constant", kRate,
+                                                     std::vector<float>(samples, 0.5f));
 }
 
 TEST(SilentAudioOutputTest, AdvancesEverySourceByTheFrameStep) {
@@ -60,6 +60,36 @@ TEST(SilentAudioOutputTest, TheGamesBounceEndsWithoutADevice) {
         output.Update(0.01);
     }
     EXPECT_TRUE(effects.voices().empty());
+}
+
+// No device, no synthesis: the sounds play and end by their lengths alone.
+TEST(SilentAudioOutputTest, AGamePlayedWithoutADeviceMakesNoSoundsSamples) {
+    // A process of its own: the shared bank lives as long as the process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AudioWorld world({{PreferenceKey::MUSIC_PPK, 1}});
+            world.Start("Ingame");
+            const engine::AudioSource& effects = *AudioWorld::Sound().soundSource;
+            bool bounced = false;
+            const engine::AudioSource& music = *AudioWorld::Sound().musicSource;
+            world.app().StepUntil(
+                [&] {
+                    bounced = bounced || !effects.voices().empty();
+                    return bounced && effects.voices().empty() && music.isPlaying();
+                },
+                240);
+            const SoundBank& bank = SoundBank::Shared();
+            bool made = false;
+            for (const auto& clip : {bank.background, bank.button, bank.jump, bank.normalBreakStack,
+                                     bank.immortalBreakStack, bank.passedLevel, bank.playerDied}) {
+                made = made || clip->samples() != nullptr;
+            }
+            // Which of them failed, in the status.
+            std::exit((bounced ? 0 : 1) | (effects.voices().empty() ? 0 : 2) |
+                      (music.isPlaying() ? 0 : 4) | (made ? 8 : 0));
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(OpenAudioOutputTest, WithoutADeviceItPlaysSilentlyAndSaysSoOnce) {

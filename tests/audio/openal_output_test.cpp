@@ -39,8 +39,7 @@ std::shared_ptr<const engine::AudioClip> Tone() {
     for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * i / kRate));
     }
-    return std::make_shared<const engine::AudioClip>(
-        engine::AudioClip{"tone", kRate, std::move(samples)});
+    return std::make_shared<const engine::AudioClip>("tone", kRate, std::move(samples));
 }
 
 // Loudness every 40 ms.
@@ -93,6 +92,7 @@ TEST_F(OpenAlOutputTest, ABounceInTheGameIsHeardUnlessTheSoundSwitchIsOff) {
         SCOPED_TRACE(soundSwitch);
         AudioWorld world({{PreferenceKey::SOUND_PPK, soundSwitch}, {PreferenceKey::MUSIC_PPK, 0}});
         world.Start("Ingame");
+        SoundBank::Shared().Synthesize();
         const auto jump = SoundBank::Shared().jump;
         bool bounced = false;
         const std::vector<float> recording = Record([&](engine::AudioOutput& output) {

@@ -21,7 +21,7 @@ TEST(SampleTrackTest, ALoopingTrackWrapsWhatRunsPastItsEndAndAOneShotDropsIt) {
         SampleTrack track(10, 1.0, c.loops);
         ASSERT_EQ(track.size(), 10u);
         track.Add(track.SampleAt(0.8), 5, [](std::size_t i) { return static_cast<float>(i + 1); });
-        EXPECT_EQ(track.TakeClip("t")->samples, c.expected) << c.loops;
+        EXPECT_EQ(track.TakeSamples(), c.expected) << c.loops;
         EXPECT_EQ(track.size(), 0u);
     }
 }
@@ -31,7 +31,7 @@ TEST(SampleTrackTest, ScalingToAPeakKeepsTheShapeAndLeavesSilenceAlone) {
     track.Add(0, 3, [](std::size_t i) { return i == 1 ? -0.5f : 0.25f; });
     track.ScaleToPeak(0.8f);
     EXPECT_FLOAT_EQ(track.Peak(), 0.8f);
-    EXPECT_EQ(track.TakeClip("t")->samples, (std::vector<float>{0.4f, -0.8f, 0.4f}));
+    EXPECT_EQ(track.TakeSamples(), (std::vector<float>{0.4f, -0.8f, 0.4f}));
 
     SampleTrack silent(10, 0.3, false);
     silent.ScaleToPeak(0.8f);

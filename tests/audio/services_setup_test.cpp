@@ -59,7 +59,7 @@ TEST(ServicesSetupTest, TheRegistryHoldsTheSoundManagerWithTheSharedSoundsAndThe
                  {sound->playerDied, bank.playerDied}};
     for (const auto& c : clips) {
         ASSERT_NE(c.expected, nullptr);
-        EXPECT_EQ(c.clip.AudioClip(), c.expected) << c.expected->name;
+        EXPECT_EQ(c.clip.AudioClip(), c.expected) << c.expected->name();
     }
 }
 

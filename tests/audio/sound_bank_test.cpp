@@ -30,33 +30,42 @@ const ClipCase kClips[] = {
     {"playerDied", &SoundBank::playerDied, 1.2},
 };
 
-TEST(SoundBankTest, EverySoundIsAudibleAndClearOfClipping) {
+// The shared bank with its samples made.
+const SoundBank& Synthesized() {
     const SoundBank& bank = SoundBank::Shared();
+    bank.Synthesize();
+    return bank;
+}
+
+TEST(SoundBankTest, EverySoundIsAudibleAndClearOfClipping) {
+    const SoundBank& bank = Synthesized();
     for (const ClipCase& c : kClips) {
         SCOPED_TRACE(c.name);
         const std::shared_ptr<engine::AudioClip>& clip = bank.*c.clip;
         ASSERT_NE(clip, nullptr);
-        EXPECT_EQ(clip->name, c.name);
-        EXPECT_EQ(clip->sampleRate, 44100);
-        ASSERT_FALSE(clip->samples.empty());
+        EXPECT_EQ(clip->name(), c.name);
+        EXPECT_EQ(clip->sampleRate(), 44100);
+        const std::vector<float>& samples = *clip->samples();
+        ASSERT_FALSE(samples.empty());
+        EXPECT_EQ(samples.size(), clip->length());
         EXPECT_LE(clip->LengthSeconds(), c.maxSeconds);
-        EXPECT_TRUE(std::all_of(clip->samples.begin(), clip->samples.end(),
-                                [](float s) { return std::isfinite(s); }));
-        const float peak = Peak(clip->samples);
+        EXPECT_TRUE(
+            std::all_of(samples.begin(), samples.end(), [](float s) { return std::isfinite(s); }));
+        const float peak = Peak(samples);
         EXPECT_GE(peak, 0.25f);
         EXPECT_LE(peak, 0.75f);
-        EXPECT_GT(Rms(clip->samples, 0, clip->samples.size()), 0.02f);
+        EXPECT_GT(Rms(samples, 0, samples.size()), 0.02f);
     }
 }
 
 TEST(SoundBankTest, EveryEffectStartsAndEndsInSilence) {
-    const SoundBank& bank = SoundBank::Shared();
+    const SoundBank& bank = Synthesized();
     for (const ClipCase& c : kClips) {
         if (c.clip == &SoundBank::background) {
             continue;
         }
         SCOPED_TRACE(c.name);
-        const std::vector<float>& s = (bank.*c.clip)->samples;
+        const std::vector<float>& s = *(bank.*c.clip)->samples();
         EXPECT_LT(std::fabs(s.front()), 1e-3f);
         EXPECT_LT(Peak(std::vector<float>(s.end() - 64, s.end())), 1e-3f);
     }
@@ -66,7 +75,7 @@ TEST(SoundBankTest, EveryEffectStartsAndEndsInSilence) {
 // from the last sample to the first, and the change of slope there, must look like those in the
 // 20 ms around the seam.
 TEST(SoundBankTest, TheMusicLoopsForTwentySecondsWithoutAClickAtTheSeam) {
-    const std::vector<float>& s = SoundBank::Shared().background->samples;
+    const std::vector<float>& s = *Synthesized().background->samples();
     EXPECT_GE(SoundBank::Shared().background->LengthSeconds(), 20.0);
     EXPECT_DOUBLE_EQ(music_loop::kLengthSeconds, 20.0);
     const long n = static_cast<long>(s.size());
@@ -90,12 +99,16 @@ TEST(SoundBankTest, TheMusicLoopsForTwentySecondsWithoutAClickAtTheSeam) {
     EXPECT_LE(std::fabs(bend(0)), 3.0f * typicalBend);
 }
 
+// The shared bank made on a thread of its own gives what a fresh one gives here.
 TEST(SoundBankTest, SynthesisIsTheSameEveryTimeAndTheSharedBankIsMadeOnce) {
-    const SoundBank fresh = SoundBank::Synthesize();
+    SoundBank::SynthesizeSharedInBackground();
+    const SoundBank fresh = SoundBank::Make();
+    fresh.Synthesize();
     const SoundBank& shared = SoundBank::Shared();
     EXPECT_EQ(&SoundBank::Shared(), &shared);
+    shared.Synthesize();
     for (const ClipCase& c : kClips) {
-        EXPECT_EQ((fresh.*c.clip)->samples, (shared.*c.clip)->samples) << c.name;
+        EXPECT_EQ(*(fresh.*c.clip)->samples(), *(shared.*c.clip)->samples()) << c.name;
         EXPECT_NE(fresh.*c.clip, shared.*c.clip);
     }
 }

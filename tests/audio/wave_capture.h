@@ -29,8 +29,10 @@ class WaveCapture {
     static const fs::path& Configure() { return Instance().file_; }
 
     // The last completed recording as mono samples in -1..1.
-    static std::vector<float> Read() {
-        std::ifstream in(Configure(), std::ios::binary);
+    static std::vector<float> Read() { return ReadFile(Configure()); }
+    // A wave file's samples (channel 0) in -1..1.
+    static std::vector<float> ReadFile(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
         const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                                std::istreambuf_iterator<char>());
         return Parse(bytes);

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -30,6 +31,20 @@ TEST_F(HeadlessCliTest, BotCompletesLevelOneThenTheNextRunPlaysLevelTwo) {
 
     const auto two = nlohmann::json::parse(RunBrimtol(common).out);
     EXPECT_EQ(two["level"], 2);
+}
+
+TEST_F(HeadlessCliTest, StatsMeasureTheStartUpToTheFirstFrame) {
+    const auto launched = std::chrono::steady_clock::now();
+    const RunResult run =
+        RunBrimtol("--headless --frames 90 --seed 1 --stats --data-dir " + dir.string());
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched)
+            .count();
+    ASSERT_EQ(run.status, 0);
+    const auto stats = nlohmann::json::parse(run.out);
+    EXPECT_GT(stats["firstFrameMs"].get<double>(), 0.0);
+    EXPECT_LT(stats["firstFrameMs"].get<double>(), wallMs);
+    EXPECT_EQ(stats["frames"], 90);
 }
 
 TEST_F(HeadlessCliTest, TraceHasOneLinePerFrameWithTheDocumentedKeys) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -27,14 +28,18 @@ class EffectManagerTest : public ::testing::Test {
     GameWorld world{{.levels = {}}};
 };
 
+// The scene's pools are made at load, all free; a request takes the first free one and makes
+// one only when every effect of its kind is in use.
 TEST_F(EffectManagerTest, PoolsMakeAnEffectOnlyWhenNoneIsFree) {
     engine::GameObject* ring = engine::GameObject::Create("Ring");
+    const EffectManager::PoolSizes& warm = world.effects().warmPoolSizes;
     const struct {
         const char* name;
+        int warm;
         std::function<void(EffectManager&)> request;
         std::function<std::vector<engine::GameObject*>(const EffectManager&)> pool;
     } kinds[] = {
-        {"fading ring",
+        {"fading ring", warm.fadingStacks,
          [](EffectManager& e) {
              e.CreateFadingStackEffect({0.0f, 1.0f, 2.0f});
          },
@@ -45,7 +50,7 @@ TEST_F(EffectManagerTest, PoolsMakeAnEffectOnlyWhenNoneIsFree) {
              }
              return objects;
          }},
-        {"decal",
+        {"decal", warm.splashesTextures,
          [ring](EffectManager& e) {
              e.CreateSplashesTextureEffect({0.0f, 1.0f, 2.0f}, engine::Color::White(),
                                            &ring->transform());
@@ -57,7 +62,7 @@ TEST_F(EffectManagerTest, PoolsMakeAnEffectOnlyWhenNoneIsFree) {
              }
              return objects;
          }},
-        {"dust",
+        {"dust", warm.splashesDusts,
          [](EffectManager& e) {
              e.CreateSplashesDustEffect({0.0f, 1.0f, 2.0f});
          },
@@ -74,8 +79,14 @@ TEST_F(EffectManagerTest, PoolsMakeAnEffectOnlyWhenNoneIsFree) {
     EffectManager& effects = world.effects();
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
+        ASSERT_GT(kind.warm, 0);
+        const auto warmed = static_cast<std::size_t>(kind.warm);
+        ASSERT_EQ(kind.pool(effects).size(), warmed);
+        for (const engine::GameObject* effect : kind.pool(effects)) {
+            EXPECT_FALSE(effect->activeInHierarchy()) << "made at load but not free";
+        }
         kind.request(effects);
-        ASSERT_EQ(kind.pool(effects).size(), 1u);
+        ASSERT_EQ(kind.pool(effects).size(), warmed);
         engine::GameObject* first = kind.pool(effects)[0];
         EXPECT_TRUE(first->activeInHierarchy());
         EXPECT_EQ(first->transform().Position(), glm::vec3(0.0f, 1.0f, 2.0f));
@@ -83,18 +94,22 @@ TEST_F(EffectManagerTest, PoolsMakeAnEffectOnlyWhenNoneIsFree) {
         world.StepSeconds(kFinished);
         EXPECT_FALSE(first->activeInHierarchy()) << "did not hide itself when done";
         kind.request(effects);
-        ASSERT_EQ(kind.pool(effects).size(), 1u);
+        ASSERT_EQ(kind.pool(effects).size(), warmed);
         EXPECT_EQ(kind.pool(effects)[0], first);
         EXPECT_TRUE(first->activeInHierarchy());
 
+        // One more at once than the pool holds: it makes exactly one, and no two are the same.
         world.StepSeconds(kFinished);
-        kind.request(effects);
-        kind.request(effects);
-        const std::vector<engine::GameObject*> pool = kind.pool(effects);
-        ASSERT_EQ(pool.size(), 2u);
-        EXPECT_NE(pool[0], pool[1]);
-        EXPECT_TRUE(pool[0]->activeInHierarchy());
-        EXPECT_TRUE(pool[1]->activeInHierarchy());
+        for (std::size_t i = 0; i <= warmed; ++i) {
+            kind.request(effects);
+        }
+        std::vector<engine::GameObject*> pool = kind.pool(effects);
+        ASSERT_EQ(pool.size(), warmed + 1);
+        for (const engine::GameObject* effect : pool) {
+            EXPECT_TRUE(effect->activeInHierarchy());
+        }
+        std::sort(pool.begin(), pool.end());
+        EXPECT_EQ(std::adjacent_find(pool.begin(), pool.end()), pool.end());
     }
 }
 
@@ -113,9 +128,12 @@ TEST_F(EffectManagerTest, ADecalOnASwitchedOffRingIsFreeAtOnce) {
     world.Step(10);
 
     first->SetActive(false);
+    const std::size_t pooled = effects.ListSplashesTextureControl().size();
     effects.CreateSplashesTextureEffect({-1.0f, -2.7f, 2.0f}, requested.WithAlpha(1.0f),
                                         &second->transform());
-    ASSERT_EQ(effects.ListSplashesTextureControl().size(), 1u);
+    EXPECT_EQ(effects.ListSplashesTextureControl().size(), pooled);
+    // The first decal again: free at once, though its fade had not finished.
+    ASSERT_EQ(effects.ListSplashesTextureControl().at(0), decal);
     EXPECT_EQ(decal->transform().Parent(), &second->transform());
     EXPECT_TRUE(decal->gameObject().activeInHierarchy());
     EXPECT_NEAR(glm::distance(decal->transform().Position(), glm::vec3(-1.0f, -2.7f, 2.0f)), 0.0f,

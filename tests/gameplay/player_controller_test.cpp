@@ -189,10 +189,16 @@ TEST(PlayerControllerTest, ImmortalModeStartsAtTheThresholdShattersDeadlyRingsAn
     ASSERT_TRUE(world.StepUntil([&] { return world.manager().CurrentBrokenStack() == 5; }, 120));
     EXPECT_EQ(ball.PlayerState(), PlayerState::Player_Living);
     EXPECT_EQ(ball.CurrentTimeCount(), 0.0f);
-    // Each where its ring was: on the tower's axis, not at the slice under the ball.
+    // Each where its ring was: on the tower's axis, not at the slice under the ball. The pool
+    // hands out its free rings first to last.
     const std::vector<FadingStackController*>& fading = world.effects().ListFadingStackControl();
-    EXPECT_EQ(fading.size(), 2u);
-    for (std::size_t i = 0; i < fading.size(); ++i) {
+    ASSERT_GE(fading.size(), 2u);
+    EXPECT_EQ(std::count_if(fading.begin(), fading.end(),
+                            [](const FadingStackController* ring) {
+                                return ring->gameObject().activeInHierarchy();
+                            }),
+              2);
+    for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_LT(
             glm::distance(fading[i]->transform().Position(), rings[3 + i]->transform().Position()),
             1e-4f)

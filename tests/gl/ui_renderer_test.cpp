@@ -94,6 +94,7 @@ TEST_F(UiRendererTest, DrawsRectanglesTextAndIconsWhereTheLayoutPutsThem) {
 
     const RgbaImage image = Render();
     EXPECT_EQ(renderer->DrawCalls(), 2) << "the atlas for shapes and text, then the icon";
+    EXPECT_EQ(renderer->Triangles(), 16u) << "two a quad: card, bar, five letters, icon";
     EXPECT_EQ(At(image, {0, 500}), glm::u8vec4(255, 255, 255, 255));
     EXPECT_EQ(At(image, {-396, 696}).r, 0) << "the rounded corner is cut away";
     EXPECT_EQ(At(image, {-396, 500}), glm::u8vec4(255, 255, 255, 255))

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -16,6 +20,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "tests/audio/wave_capture.h"
 #include "tests/gl/gl_test_support.h"
 
 // The real program with a window: what it writes and how it refuses to start.
@@ -142,10 +147,14 @@ TEST_F(WindowedCliTest, ScreensAreDrawnWhereTheLayoutPutsThem) {
 }
 
 TEST_F(WindowedCliTest, StatsReportFrameTimesDrawCallsAndAllocations) {
+    const auto launched = std::chrono::steady_clock::now();
     const RunResult run = RunBrimtol(
         "",
         "--scene Ingame --level 40 --seed 1 --frames 90 --dt 0.0166667 --bot --stats --data-dir " +
             (dir / "data").string());
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched)
+            .count();
     ASSERT_EQ(run.status, 0);
     const auto stats = nlohmann::json::parse(run.out);
     for (const char* key : {"mean", "p50", "p99", "max"}) {
@@ -155,8 +164,31 @@ TEST_F(WindowedCliTest, StatsReportFrameTimesDrawCallsAndAllocations) {
     EXPECT_GT(stats["drawCalls"].get<double>(), 3.0);
     EXPECT_LT(stats["drawCalls"].get<double>(), 20.0);
     EXPECT_TRUE(stats["allocsPerFrame"].is_number());
+    // From the program's start to its first present: within the run, 90 frames later it ends.
+    EXPECT_GT(stats["firstFrameMs"].get<double>(), 0.0);
+    EXPECT_LT(stats["firstFrameMs"].get<double>(), wallMs);
     EXPECT_EQ(stats["level"], 40);
     EXPECT_EQ(stats["frames"], 90);
+}
+
+// With a device the sounds are made in the background, and a level played in a window is heard:
+// the ball's bounces and the music, through OpenAL Soft's wave backend into a file.
+TEST_F(WindowedCliTest, ALevelPlayedInAWindowIsHeard) {
+    const fs::path wave = dir / "out.wav";
+    const fs::path config = dir / "alsoft.conf";
+    std::ofstream(config) << "[general]\nchannels = mono\nsample-type = int16\n"
+                             "frequency = 44100\n[wave]\nfile = "
+                          << wave.string() << "\n";
+    const RunResult run = RunBrimtol(
+        "ALSOFT_DRIVERS=wave ALSOFT_CONF=" + config.string() + " ",
+        "--scene Ingame --level 1 --seed 1 --frames 180 --data-dir " + (dir / "data").string());
+    ASSERT_EQ(run.status, 0);
+    const std::vector<float> samples = WaveCapture::ReadFile(wave);
+    ASSERT_GT(samples.size(), 44100u) << "not a second of sound was written";
+    const float peak = *std::max_element(samples.begin(), samples.end(), [](float a, float b) {
+        return std::fabs(a) < std::fabs(b);
+    });
+    EXPECT_GT(std::fabs(peak), 0.05f);
 }
 
 TEST(WindowedCliNoDisplayTest, SaysHowToRunWithoutADisplayAndTouchesNoData) {

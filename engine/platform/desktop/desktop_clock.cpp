@@ -31,6 +31,7 @@ double DesktopClock::BeginFrame() {
 
 void DesktopClock::EndFrame() {
     const Clock::time_point presented = Clock::now();
+    lastPresent_ = presented;
     lastWorkSeconds_ = std::chrono::duration<double>(presented - frameStart_).count();
     const double wait = pacer_.EndFrame(Seconds(presented));
     if (wait > 0.0) {

@@ -25,6 +25,8 @@ class DesktopClock final : public FrameClock {
     void Restart() { pacer_.Restart(); }
     // Seconds from the start of the last frame to its present, without the pacing wait.
     double LastWorkSeconds() const { return lastWorkSeconds_; }
+    // When the last frame's present returned.
+    std::chrono::steady_clock::time_point LastPresentTime() const { return lastPresent_; }
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -36,6 +38,7 @@ class DesktopClock final : public FrameClock {
     double fixedStep_;
     FramePacer pacer_;
     Clock::time_point frameStart_;
+    Clock::time_point lastPresent_;
     double lastWorkSeconds_ = 0.0;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "engine/audio/audio_output.h"
 #include "engine/core/game_context.h"
 #include "engine/platform/desktop/desktop_clock.h"
@@ -39,6 +41,10 @@ class DesktopLoop {
     DesktopSurface& surface() { return surface_; }
     // Seconds of the last frame's own work: simulation, drawing, swap, without the pacing wait.
     double LastWorkSeconds() const { return clock_.LastWorkSeconds(); }
+    // When the last frame's present returned.
+    std::chrono::steady_clock::time_point LastPresentTime() const {
+        return clock_.LastPresentTime();
+    }
     // Whether the last iteration ran a frame (a minimised window or a pause runs none).
     bool RanFrame() const { return ranFrame_; }
 

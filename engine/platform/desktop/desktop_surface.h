@@ -33,8 +33,9 @@ class DesktopSurface final : public Surface {
     bool CapturesSucceeded() const { return capturesSucceeded_; }
 
     GlRenderer& renderer() { return renderer_; }
-    // Draw calls of the last frame: the world's and the UI's.
+    // Draw calls of the last frame, and the triangles they drew: the world's and the UI's.
     int DrawCalls() const { return renderer_.stats().drawCalls + ui_.DrawCalls(); }
+    std::size_t Triangles() const { return renderer_.stats().triangles + ui_.Triangles(); }
 
   private:
     DesktopWindow& window_;

@@ -444,17 +444,23 @@ void GlRenderer::Frame::CollectMesh(MeshRenderer& renderer, const View& view,
     // comes into view later costs no upload in the middle of play.
     const int slot = meshes.SlotOf(mesh);
     while (opaque_.size() < static_cast<std::size_t>(meshes.SlotCount())) {
-        opaque_.emplace_back().reserve(kInstancesPerMesh);
+        opaque_.emplace_back();
+    }
+    const Material* material = renderer.sharedMaterial().get();
+    const Color color = material != nullptr ? material->color() : Color::White();
+    const bool blended = (material != nullptr && material->transparent) || color.a < 1.0f;
+    // Room for its instances at first sight too, but only for a mesh drawn opaque: one only
+    // ever blended (the fading ring, first seen in play) never needs it.
+    std::vector<OpaqueInstance>& batch = opaque_[static_cast<std::size_t>(slot)];
+    if (!blended && batch.capacity() == 0) {
+        batch.reserve(kInstancesPerMesh);
     }
     const glm::mat4 model = renderer.transform().LocalToWorldMatrix();
     const Bounds bounds = mesh->bounds().Transformed(model);
     if (!frustum.Intersects(bounds)) {
         return;
     }
-    const Material* material = renderer.sharedMaterial().get();
-    const Color color = material != nullptr ? material->color() : Color::White();
     const float emission = material != nullptr ? material->emission : 0.5f;
-    const bool blended = (material != nullptr && material->transparent) || color.a < 1.0f;
     const InstanceData instance{model, ToVec4(color), {emission, 0.0f, 0.0f, 0.0f}};
     const float depth = -(view.view * glm::vec4(bounds.center, 1.0f)).z;
     if (blended) {
@@ -463,7 +469,7 @@ void GlRenderer::Frame::CollectMesh(MeshRenderer& renderer, const View& view,
         blendedInstances_.push_back(instance);
         return;
     }
-    opaque_[static_cast<std::size_t>(slot)].push_back({depth, instance});
+    batch.push_back({depth, instance});
 }
 
 void GlRenderer::Frame::CollectSprite(SpriteRenderer& renderer, const View& view,

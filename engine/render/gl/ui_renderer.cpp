@@ -234,12 +234,14 @@ UiRenderer::~UiRenderer() {
 void UiRenderer::Draw(const Canvas& canvas, glm::ivec2 framebufferSize) {
     const DriverAllocationScope driver;
     drawCalls_ = 0;
+    triangles_ = 0;
     Submit(canvas, TargetViewport(framebufferSize));
 }
 
 void UiRenderer::DrawAll(glm::ivec2 framebufferSize) {
     const DriverAllocationScope driver;
     drawCalls_ = 0;
+    triangles_ = 0;
     const glm::ivec4 viewport = TargetViewport(framebufferSize);
     for (const Canvas* canvas : Canvas::ActiveCanvases()) {
         Submit(*canvas, viewport);
@@ -258,6 +260,7 @@ void UiRenderer::Submit(const Canvas& canvas, glm::ivec4 viewport) {
     for (const UiBatch& batch : builder_.Batches()) {
         gpu_->DrawBatch(batch);
         ++drawCalls_;
+        triangles_ += 2 * static_cast<std::size_t>(batch.quadCount);
     }
     gpu_->End();
 }

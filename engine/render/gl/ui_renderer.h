@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include <glm/glm.hpp>
@@ -30,8 +31,9 @@ class UiRenderer {
     void Draw(const Canvas& canvas, glm::ivec2 framebufferSize);
     // Every enabled canvas, earliest first.
     void DrawAll(glm::ivec2 framebufferSize);
-    // Draw calls of the last Draw or DrawAll.
+    // Draw calls of the last Draw or DrawAll, and the triangles they drew (two a quad).
     int DrawCalls() const { return drawCalls_; }
+    std::size_t Triangles() const { return triangles_; }
 
   private:
     class Gpu;
@@ -41,6 +43,7 @@ class UiRenderer {
     std::unique_ptr<Gpu> gpu_;
     UiBatchBuilder builder_;
     int drawCalls_ = 0;
+    std::size_t triangles_ = 0;
 };
 
 }  // namespace engine

@@ -17,7 +17,7 @@ constexpr int kRate = 1000;
 
 std::shared_ptr<const AudioClip> Constant(float level, int samples) {
     return std::make_shared<const AudioClip>(
-        AudioClip{"constant", kRate, std::vector<float>(static_cast<std::size_t>(samples), level)});
+        "constant", kRate, std::vector<float>(static_cast<std::size_t>(samples), level));
 }
 
 class AudioSourceTest : public ::testing::Test {
@@ -123,7 +123,7 @@ TEST_F(AudioSourceTest, AtTheEndALoopWrapsAndAPlainClipStops) {
 
 TEST_F(AudioSourceTest, MixerResamplesLinearly) {
     source->PlayOneShot(
-        std::make_shared<const AudioClip>(AudioClip{"ramp", kRate / 2, {0.0f, 0.5f, 1.0f}}));
+        std::make_shared<const AudioClip>("ramp", kRate / 2, std::vector<float>{0.0f, 0.5f, 1.0f}));
     const std::vector<float> out = Mix(8);
     const std::vector<float> expected = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.5f, 0.0f, 0.0f};
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -141,7 +141,7 @@ TEST_F(AudioSourceTest, TheSumIsClampedToFullScale) {
 TEST_F(AudioSourceTest, ClipsWithoutSamplesPlayNothing) {
     const std::shared_ptr<const AudioClip> empties[] = {
         nullptr, Constant(0.25f, 0),
-        std::make_shared<const AudioClip>(AudioClip{"no rate", 0, {0.25f}})};
+        std::make_shared<const AudioClip>("no rate", 0, std::vector<float>{0.25f})};
     for (const auto& clip : empties) {
         source->SetClip(clip);
         source->Play();
@@ -149,6 +149,30 @@ TEST_F(AudioSourceTest, ClipsWithoutSamplesPlayNothing) {
         EXPECT_FALSE(source->isPlaying());
         EXPECT_TRUE(source->voices().empty());
     }
+}
+
+TEST_F(AudioSourceTest, AClipPlaysOnTimeBeforeItsSamplesAreMadeAndSilentlyUntilThen) {
+    int syntheses = 0;
+    const auto clip = std::make_shared<const AudioClip>("later", kRate, 100, [&syntheses] {
+        ++syntheses;
+        return std::vector<float>(100, 0.5f);
+    });
+    EXPECT_EQ(clip->samples(), nullptr);
+    EXPECT_DOUBLE_EQ(clip->LengthSeconds(), 0.1);
+    source->PlayOneShot(clip);
+    source->Advance(0.04);
+    ASSERT_EQ(source->voices().size(), 1u);
+    EXPECT_FLOAT_EQ(Mix(1)[0], 0.0f) << "no samples yet: silence";
+
+    EXPECT_EQ(clip->Synthesize().size(), 100u);
+    clip->Synthesize();
+    EXPECT_EQ(syntheses, 1);
+    const std::vector<float> out = Mix(70);
+    EXPECT_FLOAT_EQ(out[0], 0.5f) << "heard from where it has got to";
+    EXPECT_FLOAT_EQ(out[59], 0.5f);
+    EXPECT_FLOAT_EQ(out[60], 0.0f);
+    source->Advance(0.06);
+    EXPECT_TRUE(source->voices().empty()) << "ended on time";
 }
 
 TEST_F(AudioSourceTest, AnInactiveSourceLeavesTheMixAndPlaysNothing) {

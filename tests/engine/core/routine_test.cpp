@@ -1,3 +1,5 @@
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -6,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/headless_app.h"
 
@@ -51,6 +54,15 @@ struct Host : Component {
         steps.push_back("never");
     }
 };
+
+// A routine whose frame holds `Bytes` across its wait, for frames of many sizes.
+template <std::size_t Bytes>
+Routine Holding(int& sum) {
+    std::array<char, Bytes> held{};
+    held.back() = 1;
+    co_await WaitFrame{};
+    sum += held.back();
+}
 
 class RoutineTest : public ::testing::Test {
   protected:
@@ -146,6 +158,20 @@ TEST_F(RoutineTest, DestroyingTheObjectDestroysItsRoutines) {
     // The component's memory lives until the end of the frame; its routine does not.
     EXPECT_EQ(host->destroyedLocals, 1);
     EXPECT_EQ(app.runtime().Routines().LiveCount(), 0u);
+}
+
+TEST_F(RoutineTest, RoutinesOfSizesNotSeenBeforeTakeNothingFromTheHeapOnceOneHasRun) {
+    host->StartCoroutine(host->Frames());
+    app.Step(3);
+    int sum = 0;
+    const std::size_t before = HeapAllocationCount();
+    host->StartCoroutine(Holding<100>(sum));
+    host->StartCoroutine(Holding<400>(sum));
+    host->StartCoroutine(Holding<900>(sum));
+    host->StartCoroutine(Holding<1500>(sum));
+    app.Step();
+    EXPECT_EQ(HeapAllocationCount(), before);
+    EXPECT_EQ(sum, 4);
 }
 
 TEST_F(RoutineTest, RoutineOnALongLivedObjectSurvivesASceneLoad) {

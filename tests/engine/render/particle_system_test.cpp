@@ -114,7 +114,10 @@ TEST_F(ParticleSystemTest, LiveParticlesStayInTheirReservedBufferWithoutAllocati
     ParticleSystem* system = MakeSystem("fire");
     system->settings.maxParticles = 16;
     system->settings.emissionRate = 1000;
+    // The room was made with the system: its first Play takes none from the heap.
+    const std::size_t beforePlay = HeapAllocationCount();
     system->Play();
+    EXPECT_EQ(HeapAllocationCount(), beforePlay);
     app.Step(5);
     ASSERT_EQ(system->particles().size(), 16u);
     const auto* buffer = system->particles().data();

@@ -90,6 +90,13 @@ TEST(RendererTest, OwnMaterialIsCopiedOnceAndLeavesTheSharedOneAlone) {
 
     auto* bare = GameObject::Create("c")->AddComponent<SpriteRenderer>();
     EXPECT_EQ(bare->material().shader(), "SelfIlluminDiffuse");
+
+    // Given for its own: material() is that one, no copy; sharing again leaves it.
+    auto given = std::make_shared<Material>();
+    second->SetMaterial(given);
+    EXPECT_EQ(&second->material(), given.get());
+    second->SetSharedMaterial(shared);
+    EXPECT_NE(&second->material(), shared.get());
 }
 
 TEST(RendererTest, OnlyRenderersOfActiveObjectsAreListedForDrawing) {

@@ -34,8 +34,8 @@ struct CountingSoundManager : SoundManager {
 };
 
 SoundClip Tone(float level) {
-    return SoundClip(std::make_shared<const engine::AudioClip>(
-        engine::AudioClip{"tone", 1000, std::vector<float>(1000, level)}));
+    return SoundClip(
+        std::make_shared<const engine::AudioClip>("tone", 1000, std::vector<float>(1000, level)));
 }
 
 // What a scene setup builds: the registry on a root object with its three services, the
