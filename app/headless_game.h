@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "app/session_platform.h"
 
 namespace brimtol {
 
@@ -8,13 +9,15 @@ namespace brimtol {
 // as they run; the summary (with --stats, the frame figures too) as one JSON line.
 class HeadlessGame {
   public:
-    explicit HeadlessGame(const CommandLine& options) : options_(options) {}
+    HeadlessGame(const CommandLine& options, SessionPlatform& platform)
+        : options_(options), platform_(platform) {}
     // Returns the process exit status. Throws what GameSession throws
     // for bad input.
     int Run();
 
   private:
     const CommandLine& options_;
+    SessionPlatform& platform_;
 };
 
 }  // namespace brimtol

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/desktop_session_platform.h"
 #include "app/headless_game.h"
 #include "app/windowed_game.h"
 #include "tools/level_report.h"
@@ -31,10 +32,11 @@ int main(int argc, char** argv) {
                 .Run();
             return 0;
         }
+        brimtol::DesktopSessionPlatform platform;
         if (options->headless) {
-            return brimtol::HeadlessGame(*options).Run();
+            return brimtol::HeadlessGame(*options, platform).Run();
         }
-        return brimtol::WindowedGame(*options).Run();
+        return brimtol::WindowedGame(*options, platform).Run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "brimtol: %s\n", e.what());
         return 2;

@@ -49,7 +49,7 @@ int WindowedGame::Run() {
         return 2;
     }
 
-    GameSession session(options_);
+    GameSession session(options_, platform_);
     session.SetWindowed(true);
     std::unique_ptr<engine::AudioOutput> audio = engine::OpenAudioOutput();
     engine::DesktopLoop::Settings settings;

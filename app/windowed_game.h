@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "app/session_platform.h"
 #include "engine/platform/desktop/desktop_surface.h"
 
 namespace brimtol {
@@ -9,7 +10,8 @@ namespace brimtol {
 // rate, drawn with OpenGL ES, played with the mouse, a touch or the space bar.
 class WindowedGame {
   public:
-    explicit WindowedGame(const CommandLine& options) : options_(options) {}
+    WindowedGame(const CommandLine& options, SessionPlatform& platform)
+        : options_(options), platform_(platform) {}
     // Returns the process exit status: 2 when no window can be opened (with the
     // reason on stderr) or the screenshot cannot be written. Throws what
     // GameSession throws for bad input.
@@ -22,6 +24,7 @@ class WindowedGame {
     bool CaptureLastFrame(engine::DesktopSurface& surface) const;
 
     const CommandLine& options_;
+    SessionPlatform& platform_;
 };
 
 }  // namespace brimtol

@@ -3,7 +3,12 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+// Emscripten's OpenAL has no extension header, and no disconnect extension to go with it.
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+#define ALC_CONNECTED 0x313
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
