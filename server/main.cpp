@@ -1,6 +1,6 @@
 // brimtol-leaderboard: the self-hostable leaderboard service.
 //   serve --db FILE [--bind ADDRESS] [--port N] [--upload-burst N] [--upload-rate R]
-//         [--connections-per-address N] [--quiet]
+//         [--connections-per-address N] [--web-root DIR] [--quiet]
 //   create-board --db FILE
 #include <pthread.h>
 #include <signal.h>
@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "server/board_file_error.h"
@@ -26,8 +28,10 @@ constexpr const char* kUsage =
     "usage:\n"
     "  brimtol-leaderboard serve --db FILE [--bind ADDRESS] [--port N]\n"
     "                            [--upload-burst N] [--upload-rate R]\n"
-    "                            [--connections-per-address N] [--quiet]\n"
+    "                            [--connections-per-address N] [--web-root DIR] [--quiet]\n"
     "      Serves the boards of FILE (default address 127.0.0.1, port 0 = any free port).\n"
+    "      With --web-root, also the game's page in DIR (make web builds it in build-web),\n"
+    "      which plays on the first board of FILE.\n"
     "      Uploads per client address: a burst of N (default 20), then R a second (default 10).\n"
     "      Connections open at once per client address: N (default 64).\n"
     "      SIGTERM or SIGINT stops it.\n"
@@ -87,12 +91,19 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
             options.uploadRate = ParseNumber<double>(option, value);
         } else if (option == "--connections-per-address" && command.name == "serve") {
             options.connections.maxConnectionsPerAddress = ParseNumber<std::size_t>(option, value);
+        } else if (option == "--web-root" && command.name == "serve") {
+            options.webRoot = std::string(value);
         } else {
             throw UsageError("unknown option \"" + std::string(option) + "\" for " + command.name);
         }
     }
     if (options.db.empty()) {
         throw UsageError("--db FILE is required");
+    }
+    std::error_code error;
+    if (!options.webRoot.empty() && !std::filesystem::is_directory(options.webRoot, error)) {
+        throw UsageError("--web-root: not a folder: \"" + options.webRoot.string() +
+                         "\" (make web builds the game's page in build-web)");
     }
     return command;
 }

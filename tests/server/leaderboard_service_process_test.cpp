@@ -159,6 +159,12 @@ TEST_F(LeaderboardServiceProcessTest, BadCommandLinesExitWithAMessageNamingThePr
         {{"serve", "--db", (scratch.path / "missing" / "db.sqlite3").string()},
          1,
          (scratch.path / "missing" / "db.sqlite3").string()},
+        {{"serve", "--db", Db().string(), "--web-root", (scratch.path / "no-site").string()},
+         2,
+         "--web-root"},
+        {{"create-board", "--db", Db().string(), "--web-root", scratch.path.string()},
+         2,
+         "--web-root"},
     };
     for (const auto& c : cases) {
         ServiceProcess run(c.args, NextOutput());
