@@ -184,7 +184,15 @@ void OpenAlAudioOutput::RestartIfStarved() {
 
 // OpenAL Soft and the sound libraries under it report on stderr every backend they fail to
 // open, which is normal on a machine without sound; while the device opens their lines are
-// dropped, and the game says once itself when there is no device.
+// dropped, and the game says once itself when there is no device. Emscripten's OpenAL reports
+// nothing, and the page has no descriptors to swap.
+#ifdef __EMSCRIPTEN__
+class QuietStderr {
+  public:
+    QuietStderr() {}
+    ~QuietStderr() {}
+};
+#else
 class QuietStderr {
   public:
     QuietStderr() {
@@ -211,6 +219,7 @@ class QuietStderr {
   private:
     int saved_;
 };
+#endif
 
 // The default device with a current context, or both null.
 std::pair<ALCdevice*, ALCcontext*> OpenDefaultDevice() {

@@ -1,0 +1,46 @@
+// brimtol-headless.js: the headless runner built for node, so the browser build's game can be
+// checked against the native one: the same options as `brimtol --headless` give the same
+// summary line and the same trace. It always runs headless (--headless may be left out), and
+// saved data lasts only the run.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/headless_game.h"
+#include "app/web/node_session_platform.h"
+
+int main(int argc, char** argv) {
+    std::vector<const char*> args(argv, argv + argc);
+    bool headless = false;
+    for (const char* arg : args) {
+        headless = headless || std::string_view(arg) == "--headless";
+    }
+    if (!headless) {
+        args.insert(args.begin() + 1, "--headless");
+    }
+    std::string error;
+    const auto options =
+        brimtol::ParseCommandLine(static_cast<int>(args.size()), args.data(), error);
+    if (!options) {
+        std::fprintf(stderr, "brimtol: %s\n%s", error.c_str(), brimtol::UsageText());
+        return 2;
+    }
+    if (options->help || options->version) {
+        std::fputs(options->help ? brimtol::UsageText() : brimtol::VersionText(), stdout);
+        return 0;
+    }
+    if (options->report) {
+        std::fputs("brimtol: the level report runs in the native program only\n", stderr);
+        return 2;
+    }
+    try {
+        brimtol::NodeSessionPlatform platform;
+        return brimtol::HeadlessGame(*options, platform).Run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brimtol: %s\n", e.what());
+        return 2;
+    }
+}
