@@ -87,16 +87,27 @@ std::map<std::string, std::pair<std::size_t, std::size_t>> Tables(const Reader& 
 
 class Subsetter {
   public:
+    // stb_truetype trusts its input, so the tables it reads are checked to lie inside the file
+    // first.
     Subsetter(std::span<const std::uint8_t> ttf, const std::string& name) : font_{ttf, name} {
-        const int offset = ttf.empty() ? -1 : stbtt_GetFontOffsetForIndex(ttf.data(), 0);
-        if (offset != 0 || stbtt_InitFont(&info_, ttf.data(), 0) == 0) {
+        const std::uint32_t version = ttf.size() >= 12 ? font_.U32(0) : 0;
+        if (version != 0x00010000 && version != 0x74727565) {
             throw std::runtime_error("font " + name + ": not a TrueType font");
         }
         tables_ = Tables(font_);
-        for (const char* tag : {"head", "hhea", "maxp", "loca", "glyf"}) {
-            if (!tables_.contains(tag)) {
-                throw std::runtime_error("font " + name + ": no " + tag + " table");
+        const std::map<std::string, std::size_t> smallest = {
+            {"cmap", 4}, {"head", 54}, {"hhea", 36}, {"hmtx", 4},
+            {"maxp", 6}, {"loca", 4},  {"glyf", 0}};
+        for (const auto& [tag, size] : smallest) {
+            const auto found = tables_.find(tag);
+            if (found == tables_.end() || found->second.second < size) {
+                throw std::runtime_error("font " + name + ": no usable " + tag + " table");
             }
+            font_.Check(found->second.first, found->second.second);
+        }
+        CheckGlyphTables();
+        if (stbtt_InitFont(&info_, ttf.data(), 0) == 0) {
+            throw std::runtime_error("font " + name + ": not a TrueType font");
         }
         glyf_ = tables_["glyf"].first;
         longLoca_ = font_.U16(tables_["head"].first + 50) != 0;
@@ -132,6 +143,33 @@ class Subsetter {
     }
 
   private:
+    // The glyph index, metrics and character map reach no further than their tables.
+    void CheckGlyphTables() const {
+        const std::size_t glyphs = font_.U16(tables_.at("maxp").first + 4);
+        const std::size_t format = font_.U16(tables_.at("head").first + 50);
+        const std::size_t metrics = font_.U16(tables_.at("hhea").first + 34);
+        const auto bad = [this](const char* what) {
+            throw std::runtime_error("font " + font_.name + ": " + what);
+        };
+        if (format > 1 || tables_.at("loca").second < (glyphs + 1) * (format == 1 ? 4 : 2)) {
+            bad("the glyph index is cut short");
+        }
+        if (metrics == 0 || metrics > glyphs ||
+            tables_.at("hmtx").second < 4 * metrics + 2 * (glyphs - metrics)) {
+            bad("the glyph metrics are cut short");
+        }
+        const auto [cmap, cmapLength] = tables_.at("cmap");
+        const std::size_t encodings = font_.U16(cmap + 2);
+        if (cmapLength < 4 + 8 * encodings) {
+            bad("the character map is cut short");
+        }
+        for (std::size_t i = 0; i < encodings; ++i) {
+            if (font_.U32(cmap + 4 + 8 * i + 4) + 4 > cmapLength) {
+                bad("the character map points past its table");
+            }
+        }
+    }
+
     std::pair<std::size_t, std::size_t> GlyphSpan(int glyph) const {
         const std::size_t loca = tables_.at("loca").first;
         const auto at = static_cast<std::size_t>(glyph);
@@ -139,9 +177,9 @@ class Subsetter {
             longLoca_ ? font_.U32(loca + 4 * at) : 2u * font_.U16(loca + 2 * at);
         const std::size_t end =
             longLoca_ ? font_.U32(loca + 4 * at + 4) : 2u * font_.U16(loca + 2 * at + 2);
-        if (end < start) {
+        if (end < start || end > tables_.at("glyf").second) {
             throw std::runtime_error("font " + font_.name + ": glyph " + std::to_string(glyph) +
-                                     " has a negative length");
+                                     " lies outside the glyph table");
         }
         return {glyf_ + start, end - start};
     }
@@ -204,6 +242,10 @@ class Subsetter {
         const std::size_t contours = font_.U16(at);
         const std::size_t lengthAt = 10 + 2 * contours;
         const std::size_t instructions = font_.U16(at + lengthAt);
+        if (lengthAt + 2 + instructions > length) {
+            throw std::runtime_error("font " + font_.name + ": glyph " + std::to_string(glyph) +
+                                     " is cut short");
+        }
         SetU16(out, lengthAt, 0);
         out.erase(out.begin() + static_cast<std::ptrdiff_t>(lengthAt + 2),
                   out.begin() + static_cast<std::ptrdiff_t>(lengthAt + 2 + instructions));
