@@ -12,8 +12,11 @@ XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 deps:
 	@scripts/install-deps
 
+# The release suite runs the browser build's tests from where `make web` puts it.
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DBRIMTOL_WEB_SITE_DIR="$(abspath $(WEB_SITE))" \
+		-DBRIMTOL_WEB_BUILD_DIR="$(abspath $(WEB_BUILD))" > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)

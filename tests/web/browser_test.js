@@ -359,10 +359,18 @@ async function main() {
     skip(`no web build in ${opts.site} (make web builds it)`);
   }
   const service = await WebService.start({program: opts.service, site: opts.site});
+  // A test stopped from outside (a time limit, Ctrl+C) leaves no service or browser behind.
+  let browser = null;
+  for (const signal of ['SIGINT', 'SIGTERM']) {
+    process.on(signal, async () => {
+      await Promise.allSettled([browser && browser.close(), service.remove()]);
+      process.exit(1);
+    });
+  }
   // Nothing printed may carry the board's codes.
   const redact = (text) => Object.values(service.codes).reduce(
       (shown, code) => shown.split(code).join('<code>'), String(text));
-  const browser = await Browser.launch({chromium: opts.chromium});
+  browser = await Browser.launch({chromium: opts.chromium});
   const started = Date.now();
   try {
     const page = await browser.newPage();

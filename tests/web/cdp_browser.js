@@ -47,6 +47,9 @@ class Browser {
       this.pending.clear();
     });
     child.stdio[4].on('data', (chunk) => this.receive(chunk));
+    // A browser that went away shows as its exit, not as errors of its pipes.
+    child.stdio[3].on('error', () => {});
+    child.stdio[4].on('error', () => {});
   }
 
   receive(chunk) {
@@ -108,15 +111,17 @@ class Browser {
   }
 
   async close() {
-    try {
-      await Promise.race([this.send('Browser.close'), new Promise((r) => setTimeout(r, 3000))]);
-    } catch (e) {
-      // Already gone.
+    if (this.child.exitCode === null && this.child.signalCode === null) {
+      try {
+        await Promise.race([this.send('Browser.close'), new Promise((r) => setTimeout(r, 3000))]);
+      } catch (e) {
+        // Already gone.
+      }
     }
-    if (this.child.exitCode === null) {
+    if (this.child.exitCode === null && this.child.signalCode === null) {
       this.child.kill('SIGKILL');
+      await this.exited;
     }
-    await this.exited;
     // The browser's helpers may still be letting go of the profile for a moment.
     for (let attempt = 0;; attempt++) {
       try {
