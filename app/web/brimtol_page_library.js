@@ -6,4 +6,13 @@ mergeInto(LibraryManager.library, {
     var text = Module['brimtolSettings'];
     return typeof text === 'string' ? allocateUTF8(text) : 0;
   },
+
+  // Shows why the game cannot start where the page would show the game.
+  brimtol_page_say: function(text) {
+    var message = document.getElementById('message');
+    if (message) {
+      message.textContent = UTF8ToString(text);
+      message.hidden = false;
+    }
+  },
 });

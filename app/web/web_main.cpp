@@ -10,11 +10,23 @@
 #include "app/web/browser_game.h"
 #include "engine/platform/web/web_canvas.h"
 
+extern "C" {
+// brimtol_page_library.js
+void brimtol_page_say(const char* text);
+}
+
 namespace {
 
 // The page's, for its whole life.
 std::unique_ptr<engine::WebCanvas> canvas;
 std::unique_ptr<brimtol::BrowserGame> game;
+
+// One line on the console and on the page: the game does not start.
+int CannotStart(const std::string& why) {
+    std::fprintf(stderr, "brimtol: %s\n", why.c_str());
+    brimtol_page_say(("Brimtol cannot start: " + why).c_str());
+    return 2;
+}
 
 }  // namespace
 
@@ -29,16 +41,14 @@ int main() {
     std::string error;
     canvas = engine::WebCanvas::Open("#canvas", error);
     if (canvas == nullptr) {
-        std::fprintf(stderr, "brimtol: %s\n", error.c_str());
-        return 2;
+        return CannotStart(error);
     }
     // Bad input (the page's settings) ends here as one line naming the setting, never its value.
     try {
         game = std::make_unique<brimtol::BrowserGame>(*canvas);
         game->Start();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "brimtol: %s\n", e.what());
-        return 2;
+        return CannotStart(e.what());
     }
     return 0;
 }
