@@ -7,14 +7,16 @@ ARGS ?=
 # The renderer's tests need a display; without one, ctest runs under a virtual X server.
 XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 
-.PHONY: deps configure build play test test-release test-asan bench soak format format-check install clean
+.PHONY: deps configure build play test test-release test-asan bench soak format format-check install clean web play-web
 
 deps:
 	@scripts/install-deps
 
-# The builds are CMakePresets.json's: dev in build/, asan-ubsan in build-asan/.
+# The builds are CMakePresets.json's: dev in build/, asan-ubsan in build-asan/. The release
+# suite runs the browser build's tests from where `make web` puts it.
 configure: deps
-	@cmake --preset dev > /dev/null
+	@cmake --preset dev -DBRIMTOL_WEB_SITE_DIR="$(abspath $(WEB_SITE))" \
+		-DBRIMTOL_WEB_BUILD_DIR="$(abspath $(WEB_BUILD))" > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -24,7 +26,9 @@ play: build
 
 test: format-check test-release test-asan
 
-test-release: build
+# The release suite takes in the browser build's tests too (node and headless Chromium), so the
+# web build comes first.
+test-release: build web
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 test-asan: deps
@@ -47,12 +51,48 @@ soak: build
 	$(BUILD)/soak/leaderboard_flood_soak --slow 500 --idle 2000 --seconds 20 --p99-ms 50 || status=1; \
 	exit $$status
 
+# The browser build (Debian's emscripten): the game's page in $(WEB_SITE) (index.html, shell.js,
+# brimtol.js, brimtol.wasm, the manifest, the icons and the service worker), the headless runner
+# for node in $(WEB_BUILD)/app/web. The icons and the cut UI font come from the native
+# brimtol-web-assets first. Emscripten wants a clean environment: its own node, no other Python.
+WEB_SITE ?= build-web
+WEB_BUILD ?= build-wasm
+WEB_ASSETS := $(WEB_BUILD)/assets
+EMSCRIPTEN_ENV := env -i PATH=/usr/bin:/bin HOME="$(HOME)" NODE_PATH=/usr/share/nodejs
+
+web: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target brimtol-web-assets brimtol-leaderboard
+	@$(BUILD)/tools/web_assets/brimtol-web-assets $(WEB_ASSETS)
+	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+		-DBRIMTOL_UI_FONT="$(abspath $(WEB_ASSETS))/ui-font.ttf" \
+		-DBRIMTOL_WEB_ICONS="$(abspath $(WEB_ASSETS))" \
+		-DBRIMTOL_WEB_SITE="$(abspath $(WEB_SITE))" > /dev/null
+	@$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
+	@scripts/web-size $(WEB_SITE)
+
+# The page and its board from one service on this machine: the board lives in a data folder
+# of its own, made on the first run. PLAY_WEB_BIND=0.0.0.0 opens it to phones on the network.
+PLAY_WEB_DATA ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brimtol-web
+PLAY_WEB_BIND ?= 127.0.0.1
+PLAY_WEB_PORT ?= 8080
+
+play-web: web
+	@mkdir -p "$(PLAY_WEB_DATA)" && chmod 700 "$(PLAY_WEB_DATA)"
+	@[ -f "$(PLAY_WEB_DATA)/board.sqlite3" ] || \
+		$(BUILD)/server/brimtol-leaderboard create-board --db "$(PLAY_WEB_DATA)/board.sqlite3" \
+		> /dev/null
+	@echo "Brimtol: open http://$(if $(filter 0.0.0.0 ::,$(PLAY_WEB_BIND)),<this machine's address>,$(PLAY_WEB_BIND)):$(PLAY_WEB_PORT)/ in a browser (Ctrl+C stops the service)"
+	@$(BUILD)/server/brimtol-leaderboard serve --db "$(PLAY_WEB_DATA)/board.sqlite3" \
+		--bind $(PLAY_WEB_BIND) --port $(PLAY_WEB_PORT) --web-root $(WEB_SITE)
+
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 # Every C++ file as the repository's .clang-format has it; names the ones that drift.
 format-check: deps
-	@drift=$$(git ls-files '*.h' '*.cpp' | while read -r f; do 		clang-format --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); 	if [ -n "$$drift" ]; then echo "format-check: run make format for:"; echo "$$drift"; exit 1; fi
+	@drift=$$(git ls-files '*.h' '*.cpp' | while read -r f; do \
+		clang-format --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
+	if [ -n "$$drift" ]; then echo "format-check: run make format for:"; echo "$$drift"; exit 1; fi
 
 # brimtol and brimtol-leaderboard into PREFIX/bin (default /usr/local).
 PREFIX ?= /usr/local
@@ -62,4 +102,4 @@ install: deps
 	cmake --install build-release --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-release
+	rm -rf $(BUILD) $(ASAN_BUILD) build-release $(WEB_SITE) $(WEB_BUILD)

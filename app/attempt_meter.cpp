@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/portable_math.h"
 #include "gameplay/center_pillar_controller.h"
 #include "gameplay/ingame_manager.h"
 #include "gameplay/stack_controller.h"
@@ -22,7 +23,7 @@ glm::quat PillarRotation(const IngameManager& manager) {
 double TurnBetween(const glm::quat& from, const glm::quat& to) {
     const glm::quat step = glm::inverse(from) * to;
     const double axis = glm::length(glm::vec3(step.x, step.y, step.z));
-    return glm::degrees(2.0 * std::atan2(axis, std::abs(static_cast<double>(step.w))));
+    return glm::degrees(2.0 * engine::portable::Atan2(axis, std::abs(static_cast<double>(step.w))));
 }
 
 }  // namespace

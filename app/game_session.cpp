@@ -1,10 +1,6 @@
 #include "app/game_session.h"
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
-#include <system_error>
 
 #include "app/start_error.h"
 #include "content/game_scenes.h"
@@ -14,10 +10,8 @@
 #include "engine/core/scene_manager.h"
 #include "engine/input/hold_control.h"
 #include "engine/input/input.h"
-#include "engine/platform/net/curl_http_client.h"
-#include "engine/platform/sqlite/sqlite_preferences.h"
+#include "engine/platform/preferences.h"
 #include "engine/platform/url_opener.h"
-#include "engine/platform/user_directories.h"
 #include "gameplay/camera_controller.h"
 #include "gameplay/center_pillar_controller.h"
 #include "gameplay/ingame_manager.h"
@@ -29,12 +23,12 @@ namespace brimtol {
 
 namespace {
 
-std::shared_ptr<GameSetup> LoadSetup(const CommandLine& options) {
+std::shared_ptr<GameSetup> LoadSetup(const CommandLine& options, SessionPlatform& platform) {
     auto setup = std::make_shared<GameSetup>();
     setup->levels = options.levelsPath.empty() ? LevelTable::LoadEmbedded()
                                                : LevelTable::LoadFile(options.levelsPath);
     setup->testingLevel = options.level;
-    setup->settings = DeploymentSettings::Load();
+    setup->settings = platform.LoadSettings();
     return setup;
 }
 
@@ -52,22 +46,6 @@ std::uint64_t ChooseSeed(const CommandLine& options) {
         return *options.seed;
     }
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
-// The data folder, made when missing; one that cannot hold files is refused rather than
-// played with saved data that would last only until the game closes.
-std::filesystem::path UsableDataDir(const CommandLine& options) {
-    const std::filesystem::path dir = engine::ResolveDataDir(options.dataDir);
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error || !std::filesystem::is_directory(dir)) {
-        throw StartError("data folder " + dir.string() + ": cannot be made" +
-                         (error ? " (" + error.message() + ")" : ""));
-    }
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        throw StartError("data folder " + dir.string() + ": cannot be written");
-    }
-    return dir;
 }
 
 std::optional<ScriptedPlayer> ChooseScripted(const CommandLine& options, std::uint64_t seed) {
@@ -96,10 +74,10 @@ bool IsEndState(IngameState state) {
 
 }  // namespace
 
-GameSession::GameSession(const CommandLine& options)
+GameSession::GameSession(const CommandLine& options, SessionPlatform& platform)
     : options_(options),
       seed_(ChooseSeed(options)),
-      setup_(LoadSetup(options)),
+      setup_(LoadSetup(options, platform)),
       scripted_(ChooseScripted(options, seed_)),
       taps_(ScriptedTaps(options)) {
     if (!options.tracePath.empty()) {
@@ -113,10 +91,7 @@ GameSession::GameSession(const CommandLine& options)
         throw StartError("--scene: no scene named \"" + options.scene + "\"");
     }
     // Saved data is touched only once every other input has been found usable.
-    const std::filesystem::path dataDir = UsableDataDir(options);
-    context_.SetPreferences(engine::SqlitePreferences::Open(engine::PreferencesFile(dataDir)));
-    localLeaderboard_ = LocalLeaderboard::StartIfUnconfigured(setup_->settings, dataDir);
-    context_.SetHttp(std::make_unique<engine::CurlHttpClient>());
+    platform.Connect(context_, setup_->settings, options);
     engine::Random::InitState(seed_);
     engine::UrlOpener::SetCommand(setup_->settings.urlOpenerCommand);
     engine::HoldControl::SetMode(ChooseHoldMode(options, setup_->settings));

@@ -10,12 +10,12 @@
 
 #include "app/attempt_meter.h"
 #include "app/command_line.h"
+#include "app/session_platform.h"
 #include "content/game_setup.h"
 #include "engine/core/game_context.h"
 #include "engine/core/object_ref.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/platform.h"
-#include "local_service/local_leaderboard.h"
 #include "tools/bot_player.h"
 #include "tools/scripted_player.h"
 #include "tools/tap_script.h"
@@ -24,11 +24,11 @@ namespace brimtol {
 
 class IngameManager;
 
-// One run of the game, whatever shows it: loads the level table and the saved data,
-// registers the scenes and owns the game's context. Before each frame it delivers the
-// scripted or bot pointer (as the frame's platform input); after it, it writes the trace and
-// checks the end conditions. The headless and the windowed games differ only in the platform
-// the frames run on.
+// One run of the game, whatever shows it: loads the level table, the settings and the saved
+// data (the last two from the platform), registers the scenes and owns the game's context. Before
+// each frame it delivers the scripted or bot pointer (as the frame's platform input); after it, it
+// writes the trace and checks the end conditions. The headless and the windowed games differ only
+// in the platform the frames run on.
 //
 // In toggle mode a tap starts the ball's drive and the next stops it (the frame's hold control,
 // after the UI pointer); the session lets go of the drive whenever no attempt is in play (an
@@ -39,7 +39,7 @@ class GameSession {
     // Throws LevelTableError for a bad level table, SettingsError for bad deployment
     // settings and StartError for an unknown scene, a trace file that cannot be written or
     // a data folder that cannot be used, before any saved data is touched.
-    explicit GameSession(const CommandLine& options);
+    GameSession(const CommandLine& options, SessionPlatform& platform);
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
@@ -84,8 +84,6 @@ class GameSession {
     const CommandLine& options_;
     std::uint64_t seed_;
     std::shared_ptr<GameSetup> setup_;
-    // Outlives the context, whose HTTP client may still have requests out to it.
-    std::unique_ptr<LocalLeaderboard> localLeaderboard_;
     engine::GameContext context_;
     ScriptedInput input_{*this};
     BotPlayer bot_;

@@ -13,7 +13,7 @@
 namespace brimtol {
 
 int HeadlessGame::Run() {
-    GameSession session(options_);
+    GameSession session(options_, platform_);
     session.Begin();
     engine::FixedStepClock clock(options_.dt);
     engine::NoSurface surface;

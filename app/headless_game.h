@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/command_line.h"
+#include "app/session_platform.h"
 
 namespace brimtol {
 
@@ -11,14 +12,16 @@ namespace brimtol {
 class HeadlessGame {
   public:
     // `started`: when the program started, which --stats measures the first frame from.
-    HeadlessGame(const CommandLine& options, std::chrono::steady_clock::time_point started)
-        : options_(options), started_(started) {}
+    HeadlessGame(const CommandLine& options, SessionPlatform& platform,
+                 std::chrono::steady_clock::time_point started)
+        : options_(options), platform_(platform), started_(started) {}
     // Returns the process exit status. Throws what GameSession throws
     // for bad input.
     int Run();
 
   private:
     const CommandLine& options_;
+    SessionPlatform& platform_;
     std::chrono::steady_clock::time_point started_;
 };
 

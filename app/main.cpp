@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/desktop_session_platform.h"
 #include "app/headless_game.h"
 #include "app/windowed_game.h"
 #include "engine/core/log.h"
@@ -37,10 +38,11 @@ int main(int argc, char** argv) {
                 .Run();
             return 0;
         }
+        brimtol::DesktopSessionPlatform platform;
         if (options->headless) {
-            return brimtol::HeadlessGame(*options, started).Run();
+            return brimtol::HeadlessGame(*options, platform, started).Run();
         }
-        return brimtol::WindowedGame(*options, started).Run();
+        return brimtol::WindowedGame(*options, platform, started).Run();
     } catch (const std::exception& e) {
         engine::Log::Error(e.what());
         return 2;

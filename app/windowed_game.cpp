@@ -50,7 +50,7 @@ int WindowedGame::Run() {
         return 2;
     }
 
-    GameSession session(options_);
+    GameSession session(options_, platform_);
     session.SetWindowed(true);
     std::unique_ptr<engine::AudioOutput> audio = engine::OpenAudioOutput();
     // Only a device needs the sounds' samples; they are made away from the frames, so the first

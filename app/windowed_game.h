@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/command_line.h"
+#include "app/session_platform.h"
 #include "engine/platform/desktop/desktop_surface.h"
 
 namespace brimtol {
@@ -12,8 +13,9 @@ namespace brimtol {
 class WindowedGame {
   public:
     // `started`: when the program started, which --stats measures the first frame from.
-    WindowedGame(const CommandLine& options, std::chrono::steady_clock::time_point started)
-        : options_(options), started_(started) {}
+    WindowedGame(const CommandLine& options, SessionPlatform& platform,
+                 std::chrono::steady_clock::time_point started)
+        : options_(options), platform_(platform), started_(started) {}
     // Returns the process exit status: 2 when no window can be opened (with the
     // reason on stderr) or the screenshot cannot be written. Throws what
     // GameSession throws for bad input.
@@ -26,6 +28,7 @@ class WindowedGame {
     bool CaptureLastFrame(engine::DesktopSurface& surface) const;
 
     const CommandLine& options_;
+    SessionPlatform& platform_;
     std::chrono::steady_clock::time_point started_;
 };
 

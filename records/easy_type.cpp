@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/portable_math.h"
+
 // Every formula is written in the exact order of operations that fixes its rounding; the
 // in-out curves' tests are strict, so t = 0.5 and NaN take the second branch.
 
@@ -86,7 +88,7 @@ float EasyType::EaseInElastic(float t) {
     }
     const float angle = 25.0f * t;
     const float factor = 0.04f - 0.04f / t;
-    return static_cast<float>(1.0 + std::sin(static_cast<double>(angle)) * factor);
+    return static_cast<float>(1.0 + engine::portable::Sin(static_cast<double>(angle)) * factor);
 }
 
 float EasyType::EaseOutElastic(float t) {
@@ -97,7 +99,7 @@ float EasyType::EaseOutElastic(float t) {
     }
     const float angle = 25.0f * u;
     const float factor = 0.04f * t / u;
-    return static_cast<float>(std::sin(static_cast<double>(angle)) * factor);
+    return static_cast<float>(engine::portable::Sin(static_cast<double>(angle)) * factor);
 }
 
 float EasyType::EaseInOutElastic(float t) {
@@ -105,14 +107,14 @@ float EasyType::EaseInOutElastic(float t) {
     const float angle = 50.0f * w;
     if (w < 0.0f) {
         const float factor = 0.01f / w + 0.02f;
-        return static_cast<float>(std::sin(static_cast<double>(angle)) * factor);
+        return static_cast<float>(engine::portable::Sin(static_cast<double>(angle)) * factor);
     }
     // The formula is sin(0) times an infinite factor here; its limit is 0.5.
     if (w == 0.0f) {
         return 0.5f;
     }
     const float factor = -0.01f / w + 0.02f;
-    return static_cast<float>(1.0 + std::sin(static_cast<double>(angle)) * factor);
+    return static_cast<float>(1.0 + engine::portable::Sin(static_cast<double>(angle)) * factor);
 }
 
 float EasyType::MatchedLerpType(LerpType lerpType, float t) {

@@ -1,6 +1,7 @@
 #include "screens/revive_view_controller.h"
 
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "engine/core/wiring.h"
@@ -14,10 +15,17 @@ namespace brimtol {
 namespace {
 
 // The shortest text that reads back as the same float: whole numbers have no decimal point.
+// (Not std::to_chars: the browser build's library has no floating-point form of it.)
 void ShowNumber(engine::Text* text, float value) {
     char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text->SetText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    int length = 0;
+    for (int precision = 1; precision <= 9; ++precision) {
+        length = std::snprintf(digits, sizeof digits, "%.*g", precision, value);
+        if (std::strtof(digits, nullptr) == value) {
+            break;
+        }
+    }
+    text->SetText(std::string_view(digits, static_cast<std::size_t>(length)));
 }
 
 float ReviveWaitTime() {

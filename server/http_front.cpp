@@ -65,8 +65,12 @@ const char* Reason(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 304:
+            return "Not Modified";
         case 400:
             return "Bad Request";
+        case 403:
+            return "Forbidden";
         case 404:
             return "Not Found";
         case 405:
@@ -462,7 +466,8 @@ void HttpFront::Parse(Connection& connection, bool ended, Clock::time_point now)
     const bool keepAlive = result.keepAlive && !ended && !stopBegun &&
                            connection.requests < limits.maxRequestsPerConnection;
     Job job{connection.id,
-            {std::move(result.method), std::move(result.target), connection.address},
+            {std::move(result.method), std::move(result.target), connection.address,
+             std::move(result.headers)},
             keepAlive,
             false};
     job.head = job.request.method == "HEAD";
@@ -616,7 +621,10 @@ std::string HttpFront::Serialize(const HttpResponse& response, bool keepAlive, b
     for (const auto& [name, value] : response.headers) {
         bytes += name + ": " + value + "\r\n";
     }
-    bytes += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    // A 304 has no body, and the length of the one it stands for is not ours to repeat.
+    if (response.status != 304) {
+        bytes += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    }
     if (keepAlive) {
         const auto idleSeconds =
             std::chrono::ceil<std::chrono::seconds>(limits.idleTimeout).count();

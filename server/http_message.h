@@ -1,19 +1,32 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace server {
 
 // One request as the service's handler sees it; only GET requests without a body mean anything
-// to it, so the headers and any body stay with the front.
+// to it, so any body stays with the front.
 struct HttpRequest {
     std::string method;
     // The target as sent: still percent-encoded, query included.
     std::string target;
     // The client's IP address as inet_ntop writes it.
     std::string remoteAddress;
+    // The header lines: names in lower case, values trimmed.
+    std::vector<std::pair<std::string, std::string>> headers = {};
+
+    // The value of the first header named `lowerCaseName`, empty when there is none.
+    std::string_view Header(std::string_view lowerCaseName) const {
+        for (const auto& [name, value] : headers) {
+            if (name == lowerCaseName) {
+                return value;
+            }
+        }
+        return {};
+    }
 };
 
 // The handler's answer. Content-Length, Connection and Keep-Alive are the front's to add.

@@ -49,12 +49,13 @@ std::string_view TrimWhitespace(std::string_view text) {
     return text;
 }
 
-// What the headers say that matters to the front.
+// What the headers say that matters to the front, and all of them for the handler.
 struct Headers {
     std::optional<std::size_t> contentLength;
     bool close = false;
     bool keepAlive = false;
     bool expectsContinue = false;
+    std::vector<std::pair<std::string, std::string>> lines;
 };
 
 // Reads "METHOD SP TARGET SP VERSION" into `result`; a refusal when it is not one.
@@ -140,6 +141,7 @@ std::optional<Result> ReadHeader(std::string_view line, Headers& headers) {
     if (!clean) {
         return Refuse(400, "control character in a header");
     }
+    headers.lines.emplace_back(name, value);
     if (name == "content-length") {
         return ReadContentLength(value, headers);
     }
@@ -211,6 +213,7 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
     }
     result.outcome = Outcome::Complete;
     result.length = at + bodyLength;
+    result.headers = std::move(headers.lines);
     return result;
 }
 

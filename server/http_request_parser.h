@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace server {
 
@@ -36,6 +38,9 @@ class HttpRequestParser {
         std::string method;
         std::string target;
         bool keepAlive = false;
+        // Every header line in order: the name in lower case, the value without the white
+        // space around it.
+        std::vector<std::pair<std::string, std::string>> headers;
     };
 
     static Result Parse(std::string_view data, const Limits& limits);

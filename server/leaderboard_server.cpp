@@ -11,6 +11,7 @@
 #include "server/board_codes.h"
 #include "server/board_store.h"
 #include "server/name_rules.h"
+#include "server/static_files.h"
 #include "server/store_unavailable.h"
 #include "server/upload_rate_limiter.h"
 
@@ -57,6 +58,10 @@ bool IsHealth(const std::vector<std::string_view>& path) {
     return path.size() == 2 && path[0].empty() && path[1] == "health";
 }
 
+bool IsWebConfig(const std::vector<std::string_view>& path) {
+    return path.size() == 2 && path[0].empty() && path[1] == "web-config.json";
+}
+
 HttpResponse Answer(int status, std::string body) {
     return {status, {{"Cache-Control", "no-store"}, {"Content-Type", kTextType}}, std::move(body)};
 }
@@ -95,6 +100,8 @@ std::string LoggedPath(std::string_view target) {
     std::string shown = "/...";
     if (IsHealth(path)) {
         shown = "/health";
+    } else if (IsWebConfig(path)) {
+        shown = "/web-config.json";
     } else if (IsDownload(path)) {
         shown = "/lb/<code>/pipe";
     } else if (IsUpload(path)) {
@@ -155,6 +162,9 @@ LeaderboardServer::LeaderboardServer(Options options) : options(std::move(option
     }
     rateLimiter =
         std::make_unique<UploadRateLimiter>(this->options.uploadBurst, this->options.uploadRate);
+    if (!this->options.webRoot.empty()) {
+        staticFiles = std::make_unique<StaticFiles>(this->options.webRoot);
+    }
     http =
         std::make_unique<HttpFront>(this->options.connections, [this](const HttpRequest& request) {
             const Clock::time_point start = Clock::now();
@@ -298,7 +308,28 @@ HttpResponse LeaderboardServer::Route(const HttpRequest& request) {
     if (IsUpload(path)) {
         return AnswerUpload(request, path);
     }
+    if (staticFiles != nullptr) {
+        if (IsWebConfig(path)) {
+            return AnswerWebConfig();
+        }
+        if (std::optional<HttpResponse> file = staticFiles->Answer(request)) {
+            return std::move(*file);
+        }
+    }
     return NotFound();
+}
+
+HttpResponse LeaderboardServer::AnswerWebConfig() const {
+    std::string body = "{}";
+    {
+        std::shared_lock lock(boardsMutex);
+        // The codes are letters, digits and "_": nothing to escape.
+        if (!boards.empty()) {
+            body = "{\"leaderboardPrivateCode\":\"" + boards.front().privateCode +
+                   "\",\"leaderboardPublicCode\":\"" + boards.front().publicCode + "\"}";
+        }
+    }
+    return {200, {{"Cache-Control", "no-store"}, {"Content-Type", "application/json"}}, body};
 }
 
 HttpResponse LeaderboardServer::AnswerUpload(const HttpRequest& request,

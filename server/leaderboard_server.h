@@ -15,6 +15,7 @@
 namespace server {
 
 class BoardStore;
+class StaticFiles;
 class UploadRateLimiter;
 struct StoredBoard;
 
@@ -22,11 +23,18 @@ struct StoredBoard;
 //   GET /lb/{private code}/add-pipe/{name}/{level}  keeps the higher of the stored and new level
 //   GET /lb/{public code}/pipe                      "name|level|unix time" lines, best first
 //   GET /health                                     "ok", for connectivity probes
+// and, with a web root (the game's page, so the page and its board share one origin):
+//   GET /web-config.json                            the first board's codes for the page, as
+//                                                   {"leaderboardPrivateCode": ...,
+//                                                    "leaderboardPublicCode": ...}, or {}
+//   GET /{path}                                     the root's files (StaticFiles)
 // An upload is answered 200 only once the store has it (on disk, or acknowledged by Redis).
 // Unknown codes answer the same 404 for reads and writes; the codes are compared in constant
 // time and never logged. While the store cannot be reached, uploads and downloads answer 503 with
 // Retry-After. Several services may share one store: each reads the boards again when it meets
 // an unknown code (at most ten times a second), and replaced codes are refused by all at once.
+// The page's codes are no secret from its players (every copy of the game carries them), but
+// they are never logged either.
 class LeaderboardServer {
   public:
     struct Options {
@@ -44,6 +52,8 @@ class LeaderboardServer {
         bool log = true;
         // Deadlines and connection limits of the HTTP front.
         HttpFront::Limits connections{};
+        // The game's page to serve beside the board; empty for none.
+        std::filesystem::path webRoot = {};
     };
 
     struct Board {
@@ -57,7 +67,8 @@ class LeaderboardServer {
     // std::runtime_error naming the file when it cannot be opened, and std::invalid_argument
     // naming the option when a limit or the store's address is bad. A file that may only be
     // read is served so, said once on stderr: uploads then answer 503. A Redis server that
-    // cannot be reached yet is said so once; the service answers 503 until it can.
+    // cannot be reached yet is said so once; the service answers 503 until it can. A web root
+    // that is not a folder is refused with std::runtime_error naming it.
     explicit LeaderboardServer(Options options);
     // Stops serving and closes the database.
     ~LeaderboardServer();
@@ -97,12 +108,14 @@ class LeaderboardServer {
     HttpResponse AnswerUpload(const HttpRequest& request,
                               const std::vector<std::string_view>& path);
     HttpResponse AnswerDownload(const std::vector<std::string_view>& path);
+    HttpResponse AnswerWebConfig() const;
     void LogRequest(const HttpRequest& request, const HttpResponse& response,
                     double milliseconds) const;
 
     Options options;
     std::unique_ptr<BoardStore> store;
     std::unique_ptr<UploadRateLimiter> rateLimiter;
+    std::unique_ptr<StaticFiles> staticFiles;
     std::unique_ptr<HttpFront> http;
 
     mutable std::shared_mutex boardsMutex;

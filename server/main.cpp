@@ -1,6 +1,6 @@
 // brimtol-leaderboard: the self-hostable leaderboard service, and its operator's commands.
 //   serve STORE [--bind ADDRESS] [--port N] [--upload-burst N] [--upload-rate R]
-//         [--connections-per-address N] [--quiet]
+//         [--connections-per-address N] [--web-root DIR] [--quiet]
 //   create-board STORE
 //   rotate-board STORE [--board N]
 //   delete-entry STORE [--board N] --name NAME
@@ -13,11 +13,13 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "server/board_file_error.h"
@@ -30,8 +32,10 @@ constexpr const char* kUsage =
     "usage:\n"
     "  brimtol-leaderboard serve STORE [--bind ADDRESS] [--port N]\n"
     "                            [--upload-burst N] [--upload-rate R]\n"
-    "                            [--connections-per-address N] [--quiet]\n"
+    "                            [--connections-per-address N] [--web-root DIR] [--quiet]\n"
     "      Serves the boards of STORE (default address 127.0.0.1, port 0 = any free port).\n"
+    "      With --web-root, also the game's page in DIR (make web builds it in build-web),\n"
+    "      which plays on the first board of STORE.\n"
     "      Uploads per client address: a burst of N (default 20), then R a second (default 10).\n"
     "      Connections open at once per client address: N (default 64).\n"
     "      SIGTERM or SIGINT stops it.\n"
@@ -124,6 +128,8 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
             options.uploadRate = ParseNumber<double>(option, value);
         } else if (option == "--connections-per-address" && command.name == "serve") {
             options.connections.maxConnectionsPerAddress = ParseNumber<std::size_t>(option, value);
+        } else if (option == "--web-root" && command.name == "serve") {
+            options.webRoot = std::string(value);
         } else {
             throw UsageError("unknown option \"" + std::string(option) + "\" for " + command.name);
         }
@@ -133,6 +139,11 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
     }
     if (command.name == "delete-entry" && !command.entryName) {
         throw UsageError("delete-entry: --name NAME is required");
+    }
+    std::error_code error;
+    if (!options.webRoot.empty() && !std::filesystem::is_directory(options.webRoot, error)) {
+        throw UsageError("--web-root: not a folder: \"" + options.webRoot.string() +
+                         "\" (make web builds the game's page in build-web)");
     }
     return command;
 }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "engine/input/input.h"
 #include "engine/ui/canvas.h"
@@ -17,8 +19,18 @@ bool ReadWhole(std::string_view text, Number& value) {
     return status == std::errc() && stop == end;
 }
 
+// strtof, not std::from_chars: the browser build's library has no floating-point form of it. The
+// game never sets a locale, so the decimal point is always "."; the text must be a plain decimal
+// number, as from_chars would read it (no white space, "+", hexadecimal or words).
 bool ReadCoordinate(std::string_view text, float& value) {
-    return ReadWhole(text, value) && std::isfinite(value);
+    const std::string digits(text);
+    if (digits.empty() || digits.front() == '+' ||
+        digits.find_first_not_of("0123456789+-.eE") != std::string::npos) {
+        return false;
+    }
+    char* stop = nullptr;
+    value = std::strtof(digits.c_str(), &stop);
+    return stop == digits.c_str() + digits.size() && std::isfinite(value);
 }
 
 }  // namespace

@@ -35,10 +35,20 @@ SoundBank SoundBank::Make() {
 }
 
 void SoundBank::Synthesize() const {
-    for (const auto& clip : {background, button, jump, normalBreakStack, immortalBreakStack,
-                             passedLevel, playerDied}) {
-        clip->Synthesize();
+    while (SynthesizeNextClip()) {
     }
+}
+
+bool SoundBank::SynthesizeNextClip() const {
+    // The short effects first: they are played the soonest, the music loop only on a level.
+    for (const auto& clip : {button, jump, normalBreakStack, playerDied, passedLevel,
+                             immortalBreakStack, background}) {
+        if (clip->samples() == nullptr) {
+            clip->Synthesize();
+            return true;
+        }
+    }
+    return false;
 }
 
 const SoundBank& SoundBank::Shared() {

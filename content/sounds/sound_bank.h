@@ -22,6 +22,9 @@ struct SoundBank {
     // Makes every clip's samples now, on this thread (some tens of milliseconds of work); a clip
     // already made costs nothing, one being made on another thread is waited for.
     void Synthesize() const;
+    // Makes the samples of the first clip that has none yet and says whether one was made; for a
+    // platform without threads, which spreads the work over frames, one clip a frame.
+    bool SynthesizeNextClip() const;
 
     // The bank of the whole run, made on the first call; scene setups share its clips, so
     // reloading a scene makes nothing again. Treat its clips as read-only.

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/game_object.h"
+#include "engine/core/portable_math.h"
 
 namespace engine {
 
@@ -24,9 +25,9 @@ float NormalizeDegrees(float degrees) {
 
 glm::quat Transform::EulerToQuat(glm::vec3 degrees) {
     const glm::vec3 r = glm::radians(degrees);
-    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    const glm::quat qx = portable::AngleAxis(r.x, glm::vec3(1, 0, 0));
+    const glm::quat qy = portable::AngleAxis(r.y, glm::vec3(0, 1, 0));
+    const glm::quat qz = portable::AngleAxis(r.z, glm::vec3(0, 0, 1));
     return qy * qx * qz;
 }
 
@@ -34,14 +35,14 @@ glm::vec3 Transform::QuatToEuler(glm::quat rotation) {
     // m[col][row]; for R = Ry * Rx * Rz, R(1,2) = -sin x.
     const glm::mat3 m = glm::mat3_cast(glm::normalize(rotation));
     const float sinX = std::clamp(-m[2][1], -1.0f, 1.0f);
-    float x = std::asin(sinX);
+    float x = portable::Asin(sinX);
     float y;
     float z;
     if (std::abs(sinX) < 0.9999999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
+        y = portable::Atan2(m[2][0], m[2][2]);
+        z = portable::Atan2(m[0][1], m[1][1]);
     } else {
-        y = std::atan2(-m[0][2], m[0][0]);
+        y = portable::Atan2(-m[0][2], m[0][0]);
         z = 0.0f;
     }
     return {NormalizeDegrees(glm::degrees(x)), NormalizeDegrees(glm::degrees(y)),

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/core/game_object.h"
+#include "engine/core/portable_math.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/mesh_renderer.h"
 
@@ -18,7 +19,7 @@ glm::quat Turned(glm::quat rotation, glm::vec3 turn) {
     if (angle < 1e-9f) {
         return rotation;
     }
-    return glm::normalize(glm::angleAxis(angle, turn / angle) * rotation);
+    return glm::normalize(portable::AngleAxis(angle, turn / angle) * rotation);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/core/portable_math.h"
 #include "engine/render/sprite_builder.h"
 
 namespace engine {
@@ -61,7 +62,7 @@ void AddStrip(Mesh& mesh, const std::vector<Vertex>& a, const std::vector<Vertex
 
 // Horizontal direction at `angle` radians from +z towards +x.
 glm::vec3 Direction(float angle) {
-    return {std::sin(angle), 0.0f, std::cos(angle)};
+    return {portable::Sin(angle), 0.0f, portable::Cos(angle)};
 }
 
 struct Sector {
@@ -108,7 +109,7 @@ void AddSector(Mesh& mesh, const Sector& s) {
     AddStrip(mesh, Arc(s, s.inner, -half, 1, true, -1), Arc(s, s.inner, half, 0, true, -1));
     if (s.endCaps) {
         const auto tangent = [](float angle) {
-            return glm::vec3(std::cos(angle), 0, -std::sin(angle));
+            return glm::vec3(portable::Cos(angle), 0, -portable::Sin(angle));
         };
         AddEndCap(mesh, s, s.from, -tangent(s.from));
         AddEndCap(mesh, s, s.to, tangent(s.to));
@@ -169,13 +170,13 @@ std::shared_ptr<Mesh> BuildSphereMesh(float radius, int rings, int segments) {
         const float v = static_cast<float>(ring) / static_cast<float>(rings);
         const float latitude = glm::pi<float>() * (v - 0.5f);
         // Exact poles, so the triangles that meet there collapse and are left out.
-        const float radial = ring == 0 || ring == rings ? 0.0f : std::cos(latitude);
+        const float radial = ring == 0 || ring == rings ? 0.0f : portable::Cos(latitude);
         std::vector<Vertex> vertices;
         vertices.reserve(static_cast<std::size_t>(segments) + 1);
         for (int k = 0; k <= segments; ++k) {
             const float u = static_cast<float>(k) / static_cast<float>(segments);
             const glm::vec3 normal = Direction(glm::two_pi<float>() * u) * radial +
-                                     glm::vec3(0.0f, std::sin(latitude), 0.0f);
+                                     glm::vec3(0.0f, portable::Sin(latitude), 0.0f);
             vertices.push_back({normal * radius, normal, {u, 1.0f - v}});
         }
         return vertices;

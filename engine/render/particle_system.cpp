@@ -7,6 +7,7 @@
 
 #include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
+#include "engine/core/portable_math.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 
@@ -146,11 +147,11 @@ void ParticleSystem::Emit(int count) {
 void ParticleSystem::EmitOne() {
     // Uniform over the cone's cap: cos(theta) uniform between cos(half-angle) and 1.
     const float cosHalf =
-        std::cos(glm::radians(std::clamp(settings.coneAngleDegrees, 0.0f, 180.0f)));
+        portable::Cos(glm::radians(std::clamp(settings.coneAngleDegrees, 0.0f, 180.0f)));
     const float cosTheta = Random::Range(cosHalf, 1.0f);
     const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
     const float phi = Random::Range(0.0f, glm::two_pi<float>());
-    glm::vec3 direction(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
+    glm::vec3 direction(sinTheta * portable::Cos(phi), cosTheta, sinTheta * portable::Sin(phi));
     glm::vec3 origin(0.0f);
     if (settings.worldSpace) {
         direction = transform().Rotation() * direction;

@@ -34,8 +34,14 @@ constexpr char32_t kReplacementCodePoint = 0xFFFD;
 constexpr int kPadding = 2;
 constexpr int kWhiteBlock = 4;
 
-// Printable ASCII, Latin-1 and the typographic marks a game text may use.
-std::vector<char32_t> BakedCodePoints() {
+// Doubles the shorter side, keeping the atlas no taller than wide.
+glm::ivec2 NextAtlasSize(glm::ivec2 size) {
+    return size.x > size.y ? glm::ivec2(size.x, size.y * 2) : glm::ivec2(size.x * 2, size.y);
+}
+
+}  // namespace
+
+std::vector<char32_t> FontAtlas::BakedCodePoints() {
     std::vector<char32_t> codePoints;
     for (char32_t c = 0x20; c <= 0x7E; ++c) {
         codePoints.push_back(c);
@@ -49,13 +55,6 @@ std::vector<char32_t> BakedCodePoints() {
     }
     return codePoints;
 }
-
-// Doubles the shorter side, keeping the atlas no taller than wide.
-glm::ivec2 NextAtlasSize(glm::ivec2 size) {
-    return size.x > size.y ? glm::ivec2(size.x, size.y * 2) : glm::ivec2(size.x * 2, size.y);
-}
-
-}  // namespace
 
 FontAtlas::FontAtlas(std::span<const std::uint8_t> ttf, const std::string& name)
     : font_(std::make_unique<Font>()), codePoints_(BakedCodePoints()) {

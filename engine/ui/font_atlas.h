@@ -40,6 +40,10 @@ class FontAtlas {
 
     // The UI font (DejaVu Sans Bold, built into the program), baked on first use.
     static const FontAtlas& Default();
+    // The code points every atlas bakes, in order: printable ASCII, Latin-1 and the
+    // typographic marks a game text may use, the replacement character last. Others draw as
+    // the replacement character, so a font needs no more glyphs than these.
+    static std::vector<char32_t> BakedCodePoints();
 
     // Vertical metrics in ems; the descent is negative.
     float Ascent() const { return ascent_; }

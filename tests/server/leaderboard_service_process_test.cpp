@@ -214,6 +214,12 @@ TEST_F(LeaderboardServiceProcessTest, BadCommandLinesExitWithAMessageNamingThePr
         {{"delete-entry", "--db", Db().string()}, 2, "--name"},
         {{"delete-entry", "--db", Db().string(), "--name", "Nobody"}, 2, "\"Nobody\""},
         {{"create-board", "--db", Db().string(), "--name", "Ann"}, 2, "--name"},
+                 {{"serve", "--db", Db().string(), "--web-root", (store.scratch.path / "no-site").string()},
+         2,
+         "--web-root"},
+        {{"create-board", "--db", Db().string(), "--web-root", store.scratch.path.string()},
+         2,
+         "--web-root"},
     };
     for (const auto& c : cases) {
         ServiceProcess run(c.args, NextOutput());

@@ -3,7 +3,12 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+// Emscripten's OpenAL has no extension header, and no disconnect extension to go with it.
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+#define ALC_CONNECTED 0x313
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -180,7 +185,15 @@ void OpenAlAudioOutput::RestartIfStarved() {
 
 // OpenAL Soft and the sound libraries under it report on stderr every backend they fail to
 // open, which is normal on a machine without sound; while the device opens their lines are
-// dropped, and the game says once itself when there is no device.
+// dropped, and the game says once itself when there is no device. Emscripten's OpenAL reports
+// nothing, and the page has no descriptors to swap.
+#ifdef __EMSCRIPTEN__
+class QuietStderr {
+  public:
+    QuietStderr() {}
+    ~QuietStderr() {}
+};
+#else
 class QuietStderr {
   public:
     QuietStderr() {
@@ -207,6 +220,7 @@ class QuietStderr {
   private:
     int saved_;
 };
+#endif
 
 // The default device with a current context, or both null.
 std::pair<ALCdevice*, ALCcontext*> OpenDefaultDevice() {

@@ -1,0 +1,43 @@
+#include "app/web/browser_session_platform.h"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/platform/web/fetch_http_client.h"
+#include "engine/platform/web/web_preferences.h"
+#include "settings/embedded_settings.h"
+
+extern "C" {
+// brimtol_page_library.js: the page's settings as JSON text, or 0 when the page gave none.
+char* brimtol_page_settings();
+}
+
+namespace brimtol {
+
+namespace {
+
+std::optional<DeploymentSettings::File> PageSettings() {
+    char* text = brimtol_page_settings();
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    DeploymentSettings::File file{"the page's settings (the service's /web-config.json)", text};
+    std::free(text);
+    return file;
+}
+
+}  // namespace
+
+DeploymentSettings BrowserSessionPlatform::LoadSettings() {
+    return DeploymentSettings::Parse(EmbeddedSettingsJson(), PageSettings(), {});
+}
+
+void BrowserSessionPlatform::Connect(engine::GameContext& context, DeploymentSettings&,
+                                     const CommandLine&) {
+    context.SetPreferences(std::make_unique<engine::WebPreferences>());
+    context.SetHttp(std::make_unique<engine::FetchHttpClient>());
+}
+
+}  // namespace brimtol
