@@ -275,6 +275,9 @@ void BuildIngameScene(const GameSetup& setup) {
     manager->backgroundSpRenderer = backgroundRenderer;
     manager->deadlyStackPartMaterial = std::make_shared<engine::Material>();
     manager->deadlyStackPartMaterial->emission = 0.3f;
+    // Deadly slices read by their stripes as well as their colour, whatever colours a player
+    // tells apart. The light bands stay dim, so a slice turning past flickers nowhere.
+    manager->deadlyStackPartMaterial->stripes = 0.22f;
     manager->completedLevelEffects = completionEffects;
 }
 
