@@ -22,6 +22,9 @@ class EffectManager : public engine::Component {
     engine::Prefab fadingStackPrefab;
     engine::Prefab splashesTexturePrefab;
     engine::Prefab splashesDustPrefab;
+    // How far the fading ring widens (times its width) and in how many seconds.
+    float fadingStackScale = 2.5f;
+    float fadingStackTime = 0.5f;
 
     static EffectManager* Instance();
 
