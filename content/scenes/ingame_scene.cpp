@@ -214,11 +214,11 @@ void BuildCamera(std::vector<engine::ParticleSystem*>& completionEffects, Calm c
     // picture's height, with room below for the camera's lag while the ball drives; a short
     // smoothing time keeps that lag small even at the speed of a drive through a whole level.
     // Reduced motion glides it down instead of snapping to each ring broken; the longer lag
-    // still keeps a driving ball within three quarters of the way down the picture.
+    // still keeps a driving ball and the rings ahead of it in the picture.
     camera->transform().SetPosition({0.0f, 6.0f, -10.0f});
     camera->transform().SetEulerAngles({30.0f, 0.0f, 0.0f});
     camera->AddComponent<engine::Camera>();
-    camera->AddComponent<CameraController>()->smoothTime = calm.on ? 0.15f : 0.06f;
+    camera->AddComponent<CameraController>()->smoothTime = calm.on ? 0.1f : 0.06f;
     // Confetti in front of the camera, so it is seen wherever the level ends.
     const Color colours[] = {{1.0f, 0.85f, 0.2f, 1.0f}, {0.3f, 0.9f, 1.0f, 1.0f}};
     const float sides[] = {-1.6f, 1.6f};
