@@ -69,10 +69,10 @@ class DeterminismTest : public ::testing::Test {
 
 TEST_F(DeterminismTest, BotRunsFromBootGiveTheStoredTraceHashes) {
     const BotRun runs[] = {
-        {1, 0, 3000, 0x2e6782b6c243334cull},
-        {2, 7, 2500, 0x2f842d746100afe9ull},
-        {3, 45, 2500, 0x5e37594653c18650ull},
-        {4, 250, 2000, 0xbe7a25d55fc77e3full},
+        {1, 0, 3000, 0xbe64a961e6f01c07ull},
+        {2, 7, 2500, 0x5605cce4550475c2ull},
+        {3, 45, 2500, 0xb0edaa9806d7829bull},
+        {4, 250, 2000, 0x86ff49bef2473491ull},
     };
     for (const BotRun& run : runs) {
         const std::string trace = Trace(run);

@@ -190,11 +190,11 @@ TEST_F(HeadlessCliTest, MotionModeComesFromTheCommandLineOverTheSettings) {
 // the bottom, so the level ends with the drive stopped and the end view's tap would start one.
 TEST_F(HeadlessCliTest, ToggleLeavesTheTapsOnTheScreensToTheScreens) {
     const fs::path file = dir / "trace.jsonl";
-    // Home shows from frame 122, the level from 258; the last ring breaks at 452, the end view
-    // shows from 485.
+    // Home shows from frame 122, the level from 258; the last ring breaks at 477, the end view
+    // shows from 509.
     const RunResult run = RunBrimtol(
-        "--headless --seed 1 --frames 900 --hold-mode toggle --tap 0,-390@200 "
-        "--tap 0,-390@400 --tap 0,-390@453 --tap 0,260@520 --data-dir " +
+        "--headless --seed 1 --frames 924 --hold-mode toggle --tap 0,-390@200 "
+        "--tap 0,-390@400 --tap 0,-390@478 --tap 0,260@544 --data-dir " +
         (dir / "data").string() + " --trace " + file.string());
     ASSERT_EQ(run.status, 0) << run.err;
     std::ifstream in(file);
