@@ -80,8 +80,8 @@ struct DeploymentSettings {
     // How the player drives the ball: "hold" (while the screen is held) or "toggle" (one tap
     // starts the drive, the next stops it), for players who cannot hold.
     std::string holdMode;
-    // How much the game moves on its own: "full", or "reduced" for calmer effects with no
-    // flashes (see MotionMode).
+    // How much the game moves on its own: "full", or "reduced" for calmer effects (see
+    // MotionMode).
     std::string motion;
 
     // The shipped settings, then the user's file, then the process environment. Throws
