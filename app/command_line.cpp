@@ -97,6 +97,7 @@ bool CommandLine::HoldsAt(long frame) const {
 const char* UsageText() {
     return "usage: brimtol [--headless] [--scene NAME] [--level N] [--seed N] [--dt SECONDS]\n"
            "               [--frames N] [--until-end] [--hold A-B,C-D] [--hold-mode hold|toggle]\n"
+           "               [--motion full|reduced]\n"
            "               [--bot | --player bot|careful|eager] [--trace FILE]\n"
            "               [--data-dir DIR] [--levels FILE] [--stats]\n"
            "               [--fullscreen] [--width N] [--height N] [--screenshot FILE]\n"
@@ -150,7 +151,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
                 return bad(*v);
             }
             (arg == "--width" ? options.width : options.height) = pixels;
-        } else if (arg == "--player" || arg == "--hold-mode" || arg == "--report") {
+        } else if (arg == "--player" || arg == "--hold-mode" || arg == "--motion" ||
+                   arg == "--report") {
             const auto v = value();
             if (!v) {
                 return std::nullopt;
@@ -164,6 +166,11 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
             } else if (arg == "--hold-mode") {
                 options.holdMode = engine::HoldControl::ModeNamed(*v);
                 if (!options.holdMode) {
+                    return bad(*v);
+                }
+            } else if (arg == "--motion") {
+                options.motion = MotionModeNamed(*v);
+                if (!options.motion) {
                     return bad(*v);
                 }
             } else if (*v == "levels") {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/input/hold_control.h"
+#include "settings/motion_mode.h"
 
 namespace brimtol {
 
@@ -33,6 +34,8 @@ struct CommandLine {
     Player player = Player::None;
     // --hold-mode: how the pointer drives the ball; unset leaves it to the settings.
     std::optional<engine::HoldMode> holdMode;
+    // --motion: full effects or calmer ones; unset leaves it to the settings.
+    std::optional<MotionMode> motion;
     std::string tracePath;
     std::optional<std::string> dataDir;
     std::string levelsPath;

@@ -29,6 +29,9 @@ std::shared_ptr<GameSetup> LoadSetup(const CommandLine& options, SessionPlatform
                                                : LevelTable::LoadFile(options.levelsPath);
     setup->testingLevel = options.level;
     setup->settings = platform.LoadSettings();
+    // The command line wins over the settings.
+    setup->motion =
+        options.motion.value_or(MotionModeNamed(setup->settings.motion).value_or(MotionMode::Full));
     return setup;
 }
 

@@ -68,6 +68,8 @@ class GameSession {
     // One JSON object: level, result, frames, rings, saved level, seed, and of the attempt
     // its seconds played, deadly share and measured turn speed.
     nlohmann::ordered_json Summary() const;
+    // Full or calmer effects, from --motion or the settings.
+    MotionMode motion() const { return setup_->motion; }
 
   private:
     struct ScriptedInput final : engine::PlatformInput {

@@ -5,6 +5,7 @@
 
 #include "records/level_config.h"
 #include "settings/deployment_settings.h"
+#include "settings/motion_mode.h"
 
 namespace brimtol {
 
@@ -17,6 +18,8 @@ struct GameSetup {
     // Service addresses, access codes and share texts, the leaderboard's already pointed
     // at the service to use.
     DeploymentSettings settings = {};
+    // Reduced: the game scene is built with its calmer effects.
+    MotionMode motion = MotionMode::Full;
 };
 
 }  // namespace brimtol

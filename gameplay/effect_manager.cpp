@@ -73,7 +73,7 @@ void EffectManager::CreateFadingStackEffect(glm::vec3 pos) {
     FadingStackController* ring = TakeFree(listFadingStackControl, fadingStackPrefab);
     ring->transform().SetPosition(pos);
     ring->gameObject().SetActive(true);
-    ring->StartFade(2.5f, 0.5f);
+    ring->StartFade(fadingStackScale, fadingStackTime);
 }
 
 void EffectManager::CreateSplashesTextureEffect(glm::vec3 pos, engine::Color color,

@@ -32,6 +32,9 @@ class EffectManager : public engine::Component {
     engine::Prefab splashesTexturePrefab;
     engine::Prefab splashesDustPrefab;
     PoolSizes warmPoolSizes;
+    // How far the fading ring widens (times its width) and in how many seconds.
+    float fadingStackScale = 2.5f;
+    float fadingStackTime = 0.5f;
 
     static EffectManager* Instance();
 

@@ -21,6 +21,8 @@ class StackPartController : public engine::Component {
     // Left unset, each is taken from the part's own object when it is enabled.
     engine::Rigidbody* rigid = nullptr;
     engine::MeshRenderer* meshRenderer = nullptr;
+    // Share of the shattering kick (push and spin) the part gets; less throws it off slower.
+    float kickScale = 1.0f;
 
     bool IsDeadlyPart() const { return isDeadlyPart; }
     void SetIsDeadlyPart(bool value) { isDeadlyPart = value; }

@@ -17,6 +17,7 @@
 #include "engine/input/hold_control.h"
 #include "engine/platform/user_directories.h"
 #include "settings/embedded_settings.h"
+#include "settings/motion_mode.h"
 
 namespace brimtol {
 namespace {
@@ -97,6 +98,10 @@ const char* HoldModeName(std::string_view value) {
     return engine::HoldControl::ModeNamed(value) ? nullptr : "must be \"hold\" or \"toggle\"";
 }
 
+const char* MotionName(std::string_view value) {
+    return MotionModeNamed(value) ? nullptr : "must be \"full\" or \"reduced\"";
+}
+
 struct Setting {
     std::string_view key;
     std::string_view variable;
@@ -127,6 +132,7 @@ const Setting kSettings[] = {
     {"description", "BRIMTOL_DESCRIPTION", &Settings::description},
     {"urlOpenerCommand", "BRIMTOL_URL_OPENER", &Settings::urlOpenerCommand, ProgramName},
     {"holdMode", "BRIMTOL_HOLD_MODE", &Settings::holdMode, HoldModeName},
+    {"motion", "BRIMTOL_MOTION", &Settings::motion, MotionName},
 };
 
 const Setting* Find(std::string_view key) {

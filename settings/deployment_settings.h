@@ -33,6 +33,7 @@
 //      description              BRIMTOL_DESCRIPTION
 //      urlOpenerCommand         BRIMTOL_URL_OPENER
 //      holdMode                 BRIMTOL_HOLD_MODE
+//      motion                   BRIMTOL_MOTION
 //
 // A file is a JSON object of these keys; an unknown or repeated key, a value of the wrong type or
 // form, or text that is not JSON is refused. The access codes are secrets: they are never
@@ -79,6 +80,9 @@ struct DeploymentSettings {
     // How the player drives the ball: "hold" (while the screen is held) or "toggle" (one tap
     // starts the drive, the next stops it), for players who cannot hold.
     std::string holdMode;
+    // How much the game moves on its own: "full", or "reduced" for calmer effects (see
+    // MotionMode).
+    std::string motion;
 
     // The shipped settings, then the user's file, then the process environment. Throws
     // SettingsError for any layer that cannot be used.

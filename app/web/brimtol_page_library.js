@@ -7,6 +7,16 @@ mergeInto(LibraryManager.library, {
     return typeof text === 'string' ? allocateUTF8(text) : 0;
   },
 
+  // 1 when the player asked the system for less motion (prefers-reduced-motion), else 0.
+  brimtol_page_reduced_motion: function() {
+    return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+  },
+
+  // 1 when the player asked the system for less motion (prefers-reduced-motion), else 0.
+  brimtol_page_reduced_motion: function() {
+    return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+  },
+
   // Shows why the game cannot start where the page would show the game.
   brimtol_page_say: function(text) {
     var message = document.getElementById('message');

@@ -128,6 +128,7 @@ std::string BrowserGame::StateJson() const {
     state["view"] = ViewName();
     state["gameState"] = manager != nullptr ? IngameStateName(manager->IngameState()) : "";
     state["gameTime"] = session_.runtime().GameTime();
+    state["motion"] = session_.motion() == MotionMode::Reduced ? "reduced" : "full";
     state["paused"] = pause_.IsPaused();
     state["hidden"] = loop_.PageHidden();
     state["contextLost"] = canvas_.IsContextLost();

@@ -12,6 +12,8 @@
 extern "C" {
 // brimtol_page_library.js: the page's settings as JSON text, or 0 when the page gave none.
 char* brimtol_page_settings();
+// brimtol_page_library.js: 1 when the system asks for reduced motion.
+int brimtol_page_reduced_motion();
 }
 
 namespace brimtol {
@@ -31,7 +33,13 @@ std::optional<DeploymentSettings::File> PageSettings() {
 }  // namespace
 
 DeploymentSettings BrowserSessionPlatform::LoadSettings() {
-    return DeploymentSettings::Parse(EmbeddedSettingsJson(), PageSettings(), {});
+    DeploymentSettings settings =
+        DeploymentSettings::Parse(EmbeddedSettingsJson(), PageSettings(), {});
+    // The player's own wish, told to every page, wins over what the page's settings say.
+    if (brimtol_page_reduced_motion() != 0) {
+        settings.motion = "reduced";
+    }
+    return settings;
 }
 
 void BrowserSessionPlatform::Connect(engine::GameContext& context, DeploymentSettings&,

@@ -48,7 +48,28 @@ GameObject* MeshObject(const char* name, std::shared_ptr<const engine::Mesh> mes
     return object;
 }
 
-engine::Prefab RingPrefab(StackType type) {
+// Reduced motion: what moves on its own moves less. Particles come fewer, slower and shorter
+// lived, shattered slices are kicked off gently and shrink away sooner, the fading ring widens
+// less, more slowly and fainter, and nothing flashes.
+struct Calm {
+    bool on = false;
+
+    // Two fifths as many particles (rounded up), half as fast, living 70 % as long.
+    engine::ParticleSystem::Settings Particles(engine::ParticleSystem::Settings s) const {
+        if (on) {
+            s.burstCount = (s.burstCount * 2 + 4) / 5;
+            s.maxParticles = (s.maxParticles * 2 + 4) / 5;
+            s.emissionRate *= 0.4f;
+            s.startSpeedMin *= 0.5f;
+            s.startSpeedMax *= 0.5f;
+            s.gravity *= 0.5f;
+            s.startLifetime *= 0.7f;
+        }
+        return s;
+    }
+};
+
+engine::Prefab RingPrefab(StackType type, Calm calm) {
     const int parts = PartCount(type);
     // Slices sit a hair apart so the ring reads as slices; the gap is cosmetic.
     auto slice = engine::BuildRingSliceMesh(parts, L::kRingInnerRadius, L::kRingOuterRadius,
@@ -61,7 +82,7 @@ engine::Prefab RingPrefab(StackType type) {
     }
     slice->RecalculateBounds();
     auto placeholder = std::make_shared<engine::Material>();
-    return [type, parts, slice, placeholder, middle] {
+    return [type, parts, slice, placeholder, middle, calm] {
         GameObject* root = GameObject::Create(std::string("Ring ") + StackTypeName(type));
         // Its parts, and every decal that may be left on it: a decal stays on its ring after it
         // has faded, until its next bounce takes it elsewhere.
@@ -82,11 +103,12 @@ engine::Prefab RingPrefab(StackType type) {
             auto* part = partObject->AddComponent<StackPartController>();
             part->meshRenderer = partObject->GetComponent<engine::MeshRenderer>();
             part->rigid = body;
+            part->kickScale = calm.on ? 0.4f : 1.0f;
             part->SetStackControllerParent(ring);
             ring->stackPartControls.push_back(part);
         }
         ring->stackPartMeshRender = ring->stackPartControls.front()->meshRenderer;
-        ring->partShrinkTime = 0.4f;
+        ring->partShrinkTime = calm.on ? 0.25f : 0.4f;
         return root;
     };
 }
@@ -173,7 +195,7 @@ engine::Transform* BuildBottomPillar() {
     return &bottom->transform();
 }
 
-PlayerController* BuildBall() {
+PlayerController* BuildBall(Calm calm) {
     GameObject* ball = GameObject::Create("Ball");
     ball->transform().SetPosition({0.0f, L::kBallStartY, L::kBallZ});
     auto material = std::make_shared<engine::Material>();
@@ -191,20 +213,22 @@ PlayerController* BuildBall() {
     player->meshRender = renderer;
     player->playerMaterial = material;
     player->trailEffect = trail;
-    player->explodeEffect = Particles("Explode", &ball->transform(), DeathBurst());
-    player->fireEffect = Particles("Fire", &ball->transform(), Flames());
+    player->explodeEffect = Particles("Explode", &ball->transform(), calm.Particles(DeathBurst()));
+    player->fireEffect = Particles("Fire", &ball->transform(), calm.Particles(Flames()));
     return player;
 }
 
-void BuildCamera(std::vector<engine::ParticleSystem*>& completionEffects) {
+void BuildCamera(std::vector<engine::ParticleSystem*>& completionEffects, Calm calm) {
     GameObject* camera = GameObject::Create("Main Camera");
     // Far enough back and steep enough that a bouncing ball lands at about 0.4 of the
     // picture's height, with room below for the camera's lag while the ball drives; a short
     // smoothing time keeps that lag small even at the speed of a drive through a whole level.
+    // Reduced motion glides it down instead of snapping to each ring broken; the longer lag
+    // still keeps a driving ball and the rings ahead of it in the picture.
     camera->transform().SetPosition({0.0f, 6.0f, -10.0f});
     camera->transform().SetEulerAngles({30.0f, 0.0f, 0.0f});
     camera->AddComponent<engine::Camera>();
-    camera->AddComponent<CameraController>()->smoothTime = 0.06f;
+    camera->AddComponent<CameraController>()->smoothTime = calm.on ? 0.1f : 0.06f;
     // Confetti in front of the camera, so it is seen wherever the level ends.
     const Color colours[] = {{1.0f, 0.85f, 0.2f, 1.0f}, {0.3f, 0.9f, 1.0f, 1.0f}};
     const float sides[] = {-1.6f, 1.6f};
@@ -212,25 +236,28 @@ void BuildCamera(std::vector<engine::ParticleSystem*>& completionEffects) {
         auto settings = Burst(colours[i], 60, 8.0f, 1.6f);
         settings.coneAngleDegrees = 35.0f;
         settings.gravity = {0.0f, -6.0f, 0.0f};
-        engine::ParticleSystem* effect = Particles("Confetti", &camera->transform(), settings);
+        engine::ParticleSystem* effect =
+            Particles("Confetti", &camera->transform(), calm.Particles(settings));
         effect->transform().SetLocalPosition({sides[i], -2.5f, 8.0f});
         completionEffects.push_back(effect);
     }
 }
 
-void BuildEffectManager() {
+void BuildEffectManager(Calm calm) {
     auto* effects = GameObject::Create("EffectManager")->AddComponent<EffectManager>();
+    effects->fadingStackScale = calm.on ? 1.5f : 2.5f;
+    effects->fadingStackTime = calm.on ? 0.8f : 0.5f;
     // Built once per run, like the pillar's mesh: a reload makes them again for nothing, and the
     // renderer keeps what it uploaded of them.
     static const std::shared_ptr<const engine::Mesh> fadingMesh =
         engine::BuildFlatRingMesh(L::kRingInnerRadius, L::kRingOuterRadius, L::kRingThickness, 48);
-    effects->fadingStackPrefab = [] {
+    effects->fadingStackPrefab = [calm] {
         auto material = std::make_shared<engine::Material>();
         material->transparent = true;
         material->emission = 1.0f;
         // Faint: an immortal drive leaves several of these widening at once, one over the
         // other, and brighter ones summed to a white veil over the picture.
-        material->SetColor({1.0f, 1.0f, 1.0f, 0.3f});
+        material->SetColor({1.0f, 1.0f, 1.0f, calm.on ? 0.15f : 0.3f});
         GameObject* ring = MeshObject("FadingStack", fadingMesh, nullptr, nullptr);
         // Its own from the start: the fade recolours it, and no copy is made in play.
         ring->GetComponent<engine::MeshRenderer>()->SetMaterial(std::move(material));
@@ -246,22 +273,22 @@ void BuildEffectManager() {
         decal->AddComponent<SplashesTextureController>()->spRender = sprite;
         return decal;
     };
-    effects->splashesDustPrefab = [] {
+    effects->splashesDustPrefab = [calm] {
         GameObject* dust = GameObject::Create("Dust");
         auto settings = Burst({1.0f, 1.0f, 1.0f, 0.7f}, 10, 3.0f, 0.45f);
         settings.coneAngleDegrees = 70.0f;
-        dust->AddComponent<engine::ParticleSystem>()->settings = settings;
+        dust->AddComponent<engine::ParticleSystem>()->settings = calm.Particles(settings);
         return dust;
     };
     effects->warmPoolSizes = kEffectPools;
 }
 
-void BuildPool() {
+void BuildPool(Calm calm) {
     auto* pool = GameObject::Create("PoolManager")->AddComponent<PoolManager>();
     for (StackType type :
          {StackType::STACK_6_PARTS, StackType::STACK_8_PARTS, StackType::STACK_10_PARTS,
           StackType::STACK_12_PARTS, StackType::STACK_16_PARTS}) {
-        pool->stackPrefabs.push_back({type, RingPrefab(type)});
+        pool->stackPrefabs.push_back({type, RingPrefab(type, calm)});
     }
 }
 
@@ -274,13 +301,14 @@ void BuildIngameScene(const GameSetup& setup) {
     auto* backgroundRenderer = background->AddComponent<engine::SpriteRenderer>();
     backgroundRenderer->drawAsBackground = true;
 
+    const Calm calm{setup.motion == MotionMode::Reduced};
     CenterPillarController* pillar = BuildPillar();
     engine::Transform* bottomPillar = BuildBottomPillar();
-    BuildPool();
-    BuildBall();
+    BuildPool(calm);
+    BuildBall(calm);
     std::vector<engine::ParticleSystem*> completionEffects;
-    BuildCamera(completionEffects);
-    BuildEffectManager();
+    BuildCamera(completionEffects, calm);
+    BuildEffectManager(calm);
 
     auto* manager = GameObject::Create("IngameManager")->AddComponent<IngameManager>();
     manager->testingLevel = setup.testingLevel;
@@ -290,6 +318,9 @@ void BuildIngameScene(const GameSetup& setup) {
     manager->backgroundSpRenderer = backgroundRenderer;
     manager->deadlyStackPartMaterial = std::make_shared<engine::Material>();
     manager->deadlyStackPartMaterial->emission = 0.3f;
+    // Deadly slices read by their stripes as well as their colour, whatever colours a player
+    // tells apart. The light bands stay dim, so a slice turning past flickers nowhere.
+    manager->deadlyStackPartMaterial->stripes = 0.22f;
     manager->completedLevelEffects = completionEffects;
 }
 

@@ -18,6 +18,10 @@ class Material {
 
     // Share of the colour shown regardless of lighting, 0..1.
     float emission = 0.5f;
+    // Diagonal stripes across an opaque surface, fixed to the mesh: every other band is lifted
+    // this share of the way towards white, 0 (plain) to 1. A surface then reads by its pattern,
+    // not by its colour alone.
+    float stripes = 0.0f;
     // Drawn after the opaque objects, blended by the colour's alpha.
     bool transparent = false;
 

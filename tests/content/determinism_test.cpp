@@ -69,10 +69,10 @@ class DeterminismTest : public ::testing::Test {
 
 TEST_F(DeterminismTest, BotRunsFromBootGiveTheStoredTraceHashes) {
     const BotRun runs[] = {
-        {1, 0, 3000, 0xb173b35946a45d11ull},
-        {2, 7, 2500, 0xf7059081ff12e2aaull},
-        {3, 45, 2500, 0x25d134cc0cfebcc4ull},
-        {4, 250, 2000, 0xeab25bdaa51bc71full},
+        {1, 0, 3000, 0x288d343a780ff32bull},
+        {2, 7, 2500, 0x5cad77cc74244c95ull},
+        {3, 45, 2500, 0x86add0d26baff513ull},
+        {4, 250, 2000, 0xbcdbab9d24854978ull},
     };
     for (const BotRun& run : runs) {
         const std::string trace = Trace(run);

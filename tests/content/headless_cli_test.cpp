@@ -114,6 +114,11 @@ TEST_F(HeadlessCliTest, BadInputExitsWithStatusTwoAndTouchesNoSavedData) {
          userFile + ": holdMode: must be \"hold\" or \"toggle\"", "sometimes"},
         {"--headless --frames 2" + dataDir, "", "BRIMTOL_HOLD_MODE=always",
          "environment variable BRIMTOL_HOLD_MODE: must be \"hold\" or \"toggle\"", "always"},
+        {"--headless --motion still" + dataDir, "", "", "bad value for --motion", ""},
+        {"--headless --frames 2" + dataDir, R"({"motion": "slow"})", "",
+         userFile + ": motion: must be \"full\" or \"reduced\"", "slow"},
+        {"--headless --frames 2" + dataDir, "", "BRIMTOL_MOTION=calm",
+         "environment variable BRIMTOL_MOTION: must be \"full\" or \"reduced\"", "calm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments + " " + c.settings + " " + c.environment);
@@ -171,17 +176,40 @@ TEST_F(HeadlessCliTest, TogglePressesDriveAsAHoldFromOnePressToTheNext) {
               trace("--hold 30-30,60-60", false));
 }
 
+// Reduced motion is asked for on the command line or in the settings file, the command line
+// winning; the camera eases down more gently, so a drive's trace shows which mode played.
+TEST_F(HeadlessCliTest, MotionModeComesFromTheCommandLineOverTheSettings) {
+    const std::string common =
+        "--headless --scene Ingame --level 1 --seed 1 --frames 150 --hold 30-90";
+    const std::string settingsHome = "XDG_CONFIG_HOME=" + (dir / "config").string();
+    fs::create_directories(dir / "config" / "brimtol");
+    std::ofstream(dir / "config" / "brimtol" / "settings.json") << R"({"motion": "reduced"})";
+    const auto trace = [&](const std::string& arguments, bool reducedSettings) {
+        const fs::path file = dir / "trace.jsonl";
+        const RunResult run = RunBrimtol(common + " " + arguments + " --data-dir " +
+                                             (dir / "data").string() + " --trace " + file.string(),
+                                         reducedSettings ? settingsHome : "XDG_CONFIG_HOME=/none");
+        EXPECT_EQ(run.status, 0) << arguments << run.err;
+        return ReadAll(file);
+    };
+    const std::string full = trace("", false);
+    const std::string reduced = trace("--motion reduced", false);
+    EXPECT_NE(reduced, full);
+    EXPECT_EQ(trace("", true), reduced);
+    EXPECT_EQ(trace("--motion full", true), full);
+}
+
 // The taps that start a level on the home view and go on from the end view are the screens'
 // own: in toggle mode neither leaves the ball driving when the next attempt starts. Here a tap in
 // play drives the ball through every ring and another stops the drive just before it reaches
 // the bottom, so the level ends with the drive stopped and the end view's tap would start one.
 TEST_F(HeadlessCliTest, ToggleLeavesTheTapsOnTheScreensToTheScreens) {
     const fs::path file = dir / "trace.jsonl";
-    // Home shows from frame 122, the level from 258; the last ring breaks at 452, the end view
-    // shows from 485.
+    // Home shows from frame 122, the level from 258; the last ring breaks at 477, the end view
+    // shows from 509.
     const RunResult run = RunBrimtol(
-        "--headless --seed 1 --frames 900 --hold-mode toggle --tap 0,-390@200 "
-        "--tap 0,-390@400 --tap 0,-390@453 --tap 0,260@520 --data-dir " +
+        "--headless --seed 1 --frames 924 --hold-mode toggle --tap 0,-390@200 "
+        "--tap 0,-390@400 --tap 0,-390@478 --tap 0,260@544 --data-dir " +
         (dir / "data").string() + " --trace " + file.string());
     ASSERT_EQ(run.status, 0) << run.err;
     std::ifstream in(file);

@@ -29,7 +29,8 @@ constexpr glm::vec2 kPicture(540.0f, 960.0f);
 // Plays the largest level with the bot for a few seeds and calls `frame` in every frame of a
 // drive: from the first ring the held ball breaks until it is let go. `firstOfAttempt` is
 // true in the first such frame of each seed's attempt.
-void ForEachDriveFrame(const std::function<void(GameWorld&, bool firstOfAttempt)>& frame) {
+void ForEachDriveFrame(const std::function<void(GameWorld&, bool firstOfAttempt)>& frame,
+                       MotionMode motion = MotionMode::Full) {
     const std::vector<LevelConfig> table = LevelTable::LoadEmbedded();
     const int largest =
         std::max_element(table.begin(), table.end(), [](const auto& a, const auto& b) {
@@ -38,7 +39,7 @@ void ForEachDriveFrame(const std::function<void(GameWorld&, bool firstOfAttempt)
     int frames = 0;
     for (std::uint64_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        GameWorld world({.levels = table, .testingLevel = largest, .seed = seed});
+        GameWorld world({.levels = table, .testingLevel = largest, .seed = seed, .motion = motion});
         world.Load();
         const PlayerController& ball = world.ball();
         int brokenAtPress = 0;
@@ -92,6 +93,23 @@ TEST(DrivingViewTest, TheBallStaysInTheMiddleThirdWithTheNextTwoRingsInView) {
     });
     EXPECT_GE(highest, 1.0f / 3.0f) << "the ball drove at " << highest << " of the height";
     EXPECT_LE(lowest, 2.0f / 3.0f) << "the ball drove at " << lowest << " of the height";
+    EXPECT_LE(lowestRing, 1.0f) << "a ring ahead was at " << lowestRing << " of the height";
+}
+
+// The calmer camera of reduced motion lags further behind a drive, never so far that the ball or
+// the rings it drives at leave the picture.
+TEST(DrivingViewTest, WithReducedMotionTheBallAndTheNextTwoRingsStayInView) {
+    float lowest = 0.0f;
+    float lowestRing = 0.0f;
+    ForEachDriveFrame(
+        [&](GameWorld& world, bool) {
+            lowest = std::max(lowest, HeightFraction(world.ball().transform().Position()));
+            for (const glm::vec3& point : LandingPointsBelow(world.ball(), 2)) {
+                lowestRing = std::max(lowestRing, HeightFraction(point));
+            }
+        },
+        MotionMode::Reduced);
+    EXPECT_LE(lowest, 0.75f) << "the ball drove at " << lowest << " of the height";
     EXPECT_LE(lowestRing, 1.0f) << "a ring ahead was at " << lowestRing << " of the height";
 }
 

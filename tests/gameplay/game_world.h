@@ -82,6 +82,7 @@ struct WorldOptions {
     std::optional<int> savedLevel = std::nullopt;
     std::uint64_t seed = 1;
     double dt = 1.0 / 60.0;
+    MotionMode motion = MotionMode::Full;
 };
 
 class GameWorld {
@@ -171,6 +172,7 @@ class GameWorld {
     static GameOptions Options(WorldOptions options) {
         GameOptions game{.levels = std::move(options.levels),
                          .testingLevel = options.testingLevel,
+                         .motion = options.motion,
                          .seed = options.seed,
                          .dt = options.dt};
         if (options.savedLevel) {

@@ -31,7 +31,7 @@ namespace brimtol::test {
 namespace {
 
 constexpr glm::ivec2 kPicture{540, 960};
-constexpr int kLargestLevel = 40;
+constexpr int kLargestLevel = 101;
 
 // A named colour the picture may show.
 struct Swatch {
@@ -186,7 +186,7 @@ class GlRendererTest : public GlTest {
 };
 
 TEST_F(GlRendererTest, PictureShowsTheBackdropTheBallAndADeadlySlice) {
-    constexpr int kLevel = 3;
+    constexpr int kLevel = 42;
     GameScene scene(kLevel, 1);
     // To the top of a bounce, so no dust or splash lies over the ball.
     scene.app().Step(40);
@@ -385,6 +385,15 @@ TEST_F(GlRendererTest, SteadyFramesAllocateNothing) {
         }
     };
     play(90, nullptr);
+    // Past the first immortal mode too: the fading ring's mesh is uploaded when a ring first
+    // fades, which is no steady frame.
+    const PlayerController& ball = *PlayerController::Instance();
+    bool immortalSeen = false;
+    for (int frame = 0; frame < 1200 && (!immortalSeen || ball.IsImmortal()); ++frame) {
+        play(1, nullptr);
+        immortalSeen = immortalSeen || ball.IsImmortal();
+    }
+    ASSERT_TRUE(immortalSeen);
     std::size_t allocations = 0;
     play(120, &allocations);
     EXPECT_EQ(allocations, 0u);

@@ -61,11 +61,15 @@ inline fs::path FreshFolder(const std::string& tag) {
     return dir;
 }
 
-// The game scene of `level` with the embedded level table, stepped at 1/60 s.
+// The game scene of `level` with the embedded level table, stepped at 1/60 s, built for
+// `motion`.
 class GameScene {
   public:
-    GameScene(int level, std::uint64_t seed)
-        : game_({.levels = LevelTable::LoadEmbedded(), .testingLevel = level, .seed = seed}) {
+    GameScene(int level, std::uint64_t seed, MotionMode motion = MotionMode::Full)
+        : game_({.levels = LevelTable::LoadEmbedded(),
+                 .testingLevel = level,
+                 .motion = motion,
+                 .seed = seed}) {
         game_.Load("Ingame");
     }
     GameScene(const GameScene&) = delete;

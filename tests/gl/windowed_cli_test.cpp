@@ -113,10 +113,10 @@ int CountNear(const fs::path& png, glm::ivec4 rect, glm::ivec3 colour) {
 // The bot boots, plays level 1 and taps through: pictures of each screen on its way.
 TEST_F(WindowedCliTest, ScreensAreDrawnWhereTheLayoutPutsThem) {
     const RunResult run = RunBrimtol(
-        "", "--bot --seed 7 --dt 0.016666667 --frames 345 --width 540 --height 960 --data-dir " +
+        "", "--bot --seed 7 --dt 0.016666667 --frames 368 --width 540 --height 960 --data-dir " +
                 (dir / "data").string() + " --screenshot-at 170:" + (dir / "home.png").string() +
                 " --screenshot-at 200:" + (dir / "loading.png").string() + " --screenshot-at 260:" +
-                (dir / "hud.png").string() + " --screenshot-at 340:" + (dir / "end.png").string());
+                (dir / "hud.png").string() + " --screenshot-at 363:" + (dir / "end.png").string());
     ASSERT_EQ(run.status, 0);
     const glm::ivec3 ink{28, 28, 51};
     const glm::ivec3 accent{255, 69, 107};

@@ -57,6 +57,8 @@ TEST(DeploymentSettingsTest, ShippedDefaultsHoldEveryNonSecretSetting) {
               "Enjoy Fun, free games! Challenge yourself or share with friends. Fun and easy to "
               "use games.");
     EXPECT_EQ(settings.urlOpenerCommand, "xdg-open");
+    EXPECT_EQ(settings.holdMode, "hold");
+    EXPECT_EQ(settings.motion, "full");
 }
 
 TEST(DeploymentSettingsTest, UserFileOverridesDefaultsAndEnvironmentOverridesBoth) {
@@ -104,6 +106,8 @@ TEST(DeploymentSettingsTest, LoadReadsTheUserFileAndEveryVariable) {
         {"BRIMTOL_DESCRIPTION", "Described.", [](auto& s) { return s.description; }},
         {"BRIMTOL_URL_OPENER", "/usr/local/bin/open-link",
          [](auto& s) { return s.urlOpenerCommand; }},
+        {"BRIMTOL_HOLD_MODE", "toggle", [](auto& s) { return s.holdMode; }},
+        {"BRIMTOL_MOTION", "reduced", [](auto& s) { return s.motion; }},
     };
     std::string pattern = (fs::temp_directory_path() / "brimtol-config-XXXXXX").string();
     const fs::path dir = mkdtemp(pattern.data());
@@ -175,6 +179,11 @@ TEST(DeploymentSettingsTest, MalformedSettingsAreRefusedNamingTheFileAndTheKey) 
          file + ": leaderboardServiceUrl: must not end in \"/\""},
         {R"({"fbAppID": "12345"})", {}, file + ": fbAppID: must be 16 decimal digits"},
         {R"({"urlOpenerCommand": ""})", {}, file + ": urlOpenerCommand: must name a program"},
+        {R"({"motion": "calm"})", {}, file + R"(: motion: must be "full" or "reduced")"},
+        {R"({"motion": true})", {}, file + ": motion: must be a string"},
+        {"{}",
+         {{"BRIMTOL_MOTION", "Reduced"}},
+         R"(environment variable BRIMTOL_MOTION: must be "full" or "reduced")"},
         {"{}", {{"BRIMTOL_MAX_USER", "twenty"}}, "environment variable BRIMTOL_MAX_USER: " + count},
         {"{}", {{"BRIMTOL_MAX_USER", "20 "}}, "environment variable BRIMTOL_MAX_USER: " + count},
         {"{}",

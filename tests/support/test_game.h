@@ -59,6 +59,7 @@ struct GameOptions {
     // Non-zero: the in-game manager's testingLevel.
     int testingLevel = 0;
     DeploymentSettings settings = {};
+    MotionMode motion = MotionMode::Full;
     std::uint64_t seed = 1;
     double dt = 1.0 / 60.0;
     // A real HTTP client (curl) instead of the context's no-network stand-in.
@@ -85,6 +86,7 @@ class TestGame {
         setup->levels = std::move(options.levels);
         setup->testingLevel = options.testingLevel;
         setup->settings = std::move(options.settings);
+        setup->motion = options.motion;
         RegisterGameScenes(runtime(), setup);
     }
     TestGame(const TestGame&) = delete;

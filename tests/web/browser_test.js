@@ -141,6 +141,7 @@ const cases = {
 
     const home = await run.home();
     check(shows(home, 'LEVEL: 1') && shows(home, 'TAP TO PLAY'), 'the home texts are missing');
+    check(home.motion === 'full', `effects without a wish for less motion: ${home.motion}`);
     const homePicture = await run.picture('home');
     // The title at the top, the level's yellow ball, and the dark leaderboard button.
     check(share(homePicture, [27, 27, 47], [0.05, 0.1, 0.95, 0.2]) > 0.1, 'the home title is missing');
@@ -325,6 +326,15 @@ const cases = {
         (s) => s.texts.some((t) => /internet|connect|offline/i.test(t.text) && t.at), 30);
     await run.picture('leaderboard-offline');
     check(!shows(board, 'CHOOSE YOUR NAME'), 'offline, the board still asks for a name');
+  },
+
+  // A system that asks for less motion gets the calmer effects, with no setting of the game's.
+  async motion(run) {
+    const {page} = run;
+    await page.send('Emulation.setEmulatedMedia',
+                    {features: [{name: 'prefers-reduced-motion', value: 'reduce'}]});
+    const home = await run.home();
+    check(home.motion === 'reduced', `the effects under prefers-reduced-motion: ${home.motion}`);
   },
 
   // A lost WebGL context (a phone under memory pressure) is restored and the game goes on

@@ -1,7 +1,8 @@
 // The GL renderer, in the order a frame runs:
 //   collect  - walk the active renderers, trails and particle systems; cull meshes
-//              against the view; opaque meshes go to one instance list per mesh,
-//              everything blended becomes an item with a view depth
+//              against the view; opaque meshes go to one instance list per mesh and
+//              program (plain or striped), everything blended becomes an item with a
+//              view depth
 //   arrange  - sort the blended items far to near and merge neighbours that share a
 //              mesh or texture into one instanced run
 //   draw     - backdrop, opaque batches near to far, blended runs far to near; each
@@ -56,7 +57,7 @@ constexpr std::size_t kMeshSlots = 32;
 struct InstanceData {
     glm::mat4 model;
     glm::vec4 color;
-    glm::vec4 params;  // x: emission
+    glm::vec4 params;  // x: emission, y: stripes
 };
 
 struct ParticleInstance {
@@ -84,14 +85,21 @@ struct OpaqueInstance {
 };
 
 // One draw: `count` instances (or trail vertices) from `first` of an upload list;
-// opaque runs keep the depth of their nearest instance.
+// opaque runs keep the depth of their nearest instance, and whether they are striped.
 struct Run {
     Kind kind;
     int key;
     std::uint32_t first;
     std::uint32_t count;
     float depth;
+    bool striped = false;
 };
+
+// Opaque instances are listed by mesh slot and program: the striped program costs more per
+// pixel, so only striped surfaces pay for it.
+std::size_t BatchOf(int slot, bool striped) {
+    return 2 * static_cast<std::size_t>(slot) + (striped ? 1 : 0);
+}
 
 glm::vec4 ToVec4(Color c) {
     return {c.r, c.g, c.b, c.a};
@@ -209,6 +217,8 @@ class GlRenderer::Frame {
     GLuint StreamForDraw(const void* data, std::size_t bytes);
     void DrawBackground();
     void SetSceneUniforms(const SceneUniforms& uniforms, const View& view) const;
+    // Makes `program` current with its scene and light uniforms, unless it is already.
+    void UseLit(const GlProgram& program, const SceneUniforms& uniforms, const View& view);
     void DrawOpaque(const View& view);
     void DrawBlended(const View& view);
     void DrawInstances(const GlMesh& mesh, std::uint32_t first, std::uint32_t count);
@@ -220,16 +230,20 @@ class GlRenderer::Frame {
     void PrimePipelines(glm::ivec2 framebufferSize);
 
     GlProgram lit_;
+    GlProgram striped_;
     GlProgram sprite_;
     GlProgram particle_;
     GlProgram trail_;
     GlProgram background_;
     SceneUniforms litScene_;
+    SceneUniforms stripedScene_;
     SceneUniforms spriteScene_;
     SceneUniforms particleScene_;
     SceneUniforms trailScene_;
     GLint lightDirection_;
     GLint light_;
+    GLint stripedLightDirection_;
+    GLint stripedLight_;
     GLint spriteTexture_;
     GLint cameraRight_;
     GLint cameraUp_;
@@ -255,7 +269,7 @@ class GlRenderer::Frame {
     std::size_t drawBuffersUsed_ = 0;
 
     // Per frame; cleared, never shrunk.
-    std::vector<std::vector<OpaqueInstance>> opaque_;  // by mesh slot
+    std::vector<std::vector<OpaqueInstance>> opaque_;  // by BatchOf(mesh slot, striped)
     std::vector<InstanceData> blendedInstances_;
     std::vector<ParticleInstance> particleStaging_;
     std::vector<glm::vec4> trailVertices_;
@@ -266,21 +280,27 @@ class GlRenderer::Frame {
     std::vector<Run> opaqueRuns_;
     std::vector<Run> blendedRuns_;
     const SpriteRenderer* backgroundSprite_ = nullptr;
+    // The lit program the opaque pass has in use, so runs switch programs only when needed.
+    const GlProgram* currentLit_ = nullptr;
     bool primed_ = false;
 };
 
 GlRenderer::Frame::Frame()
     : lit_(shaders::kLitVertex, shaders::kLitFragment, "lit"),
+      striped_(shaders::kStripedVertex, shaders::kStripedFragment, "striped"),
       sprite_(shaders::kSpriteVertex, shaders::kSpriteFragment, "sprite"),
       particle_(shaders::kParticleVertex, shaders::kParticleFragment, "particle"),
       trail_(shaders::kTrailVertex, shaders::kTrailFragment, "trail"),
       background_(shaders::kBackgroundVertex, shaders::kBackgroundFragment, "background"),
       litScene_(lit_),
+      stripedScene_(striped_),
       spriteScene_(sprite_),
       particleScene_(particle_),
       trailScene_(trail_),
       lightDirection_(lit_.Uniform("uLightDirection")),
       light_(lit_.Uniform("uLight")),
+      stripedLightDirection_(striped_.Uniform("uLightDirection")),
+      stripedLight_(striped_.Uniform("uLight")),
       spriteTexture_(sprite_.Uniform("uTexture")),
       cameraRight_(particle_.Uniform("uCameraRight")),
       cameraUp_(particle_.Uniform("uCameraUp")),
@@ -306,7 +326,7 @@ GlRenderer::Frame::Frame()
     glBindVertexArray(0);
 
     // Enough for the largest tower, so the first frames need not grow them.
-    opaque_.reserve(kMeshSlots);
+    opaque_.reserve(2 * kMeshSlots);
     blendedInstances_.reserve(512);
     instanceUpload_.reserve(2048);
     particleStaging_.reserve(1024);
@@ -443,15 +463,16 @@ void GlRenderer::Frame::CollectMesh(MeshRenderer& renderer, const View& view,
     // Uploaded when its renderer first shows up, seen or not, so a ring kind that
     // comes into view later costs no upload in the middle of play.
     const int slot = meshes.SlotOf(mesh);
-    while (opaque_.size() < static_cast<std::size_t>(meshes.SlotCount())) {
+    while (opaque_.size() < BatchOf(meshes.SlotCount(), false)) {
         opaque_.emplace_back();
     }
     const Material* material = renderer.sharedMaterial().get();
     const Color color = material != nullptr ? material->color() : Color::White();
     const bool blended = (material != nullptr && material->transparent) || color.a < 1.0f;
+    const float stripes = material != nullptr ? material->stripes : 0.0f;
     // Room for its instances at first sight too, but only for a mesh drawn opaque: one only
     // ever blended (the fading ring, first seen in play) never needs it.
-    std::vector<OpaqueInstance>& batch = opaque_[static_cast<std::size_t>(slot)];
+    std::vector<OpaqueInstance>& batch = opaque_[BatchOf(slot, stripes > 0.0f)];
     if (!blended && batch.capacity() == 0) {
         batch.reserve(kInstancesPerMesh);
     }
@@ -461,7 +482,7 @@ void GlRenderer::Frame::CollectMesh(MeshRenderer& renderer, const View& view,
         return;
     }
     const float emission = material != nullptr ? material->emission : 0.5f;
-    const InstanceData instance{model, ToVec4(color), {emission, 0.0f, 0.0f, 0.0f}};
+    const InstanceData instance{model, ToVec4(color), {emission, stripes, 0.0f, 0.0f}};
     const float depth = -(view.view * glm::vec4(bounds.center, 1.0f)).z;
     if (blended) {
         items_.push_back(
@@ -540,19 +561,20 @@ void GlRenderer::Frame::CollectParticles(const ParticleSystem& system, const Vie
 
 void GlRenderer::Frame::Arrange() {
     const auto nearer = [](const auto& a, const auto& b) { return a.depth < b.depth; };
-    for (std::size_t slot = 0; slot < opaque_.size(); ++slot) {
-        auto& batch = opaque_[slot];
+    for (std::size_t index = 0; index < opaque_.size(); ++index) {
+        auto& batch = opaque_[index];
         if (batch.empty()) {
             continue;
         }
         std::sort(batch.begin(), batch.end(), nearer);
-        opaqueRuns_.push_back({Kind::Mesh, static_cast<int>(slot), 0,
-                               static_cast<std::uint32_t>(batch.size()), batch.front().depth});
+        opaqueRuns_.push_back({Kind::Mesh, static_cast<int>(index / 2), 0,
+                               static_cast<std::uint32_t>(batch.size()), batch.front().depth,
+                               index % 2 == 1});
     }
     std::sort(opaqueRuns_.begin(), opaqueRuns_.end(), nearer);
     for (Run& run : opaqueRuns_) {
         run.first = static_cast<std::uint32_t>(instanceUpload_.size());
-        for (const OpaqueInstance& instance : opaque_[static_cast<std::size_t>(run.key)]) {
+        for (const OpaqueInstance& instance : opaque_[BatchOf(run.key, run.striped)]) {
             instanceUpload_.push_back(instance.data);
         }
     }
@@ -639,16 +661,32 @@ void GlRenderer::Frame::DrawInstances(const GlMesh& mesh, std::uint32_t first,
     stats.triangles += static_cast<std::size_t>(mesh.indexCount / 3) * count;
 }
 
+void GlRenderer::Frame::UseLit(const GlProgram& program, const SceneUniforms& uniforms,
+                               const View& view) {
+    if (currentLit_ == &program) {
+        return;
+    }
+    program.Use();
+    SetSceneUniforms(uniforms, view);
+    const bool striped = &program == &striped_;
+    glUniform3fv(striped ? stripedLightDirection_ : lightDirection_, 1,
+                 glm::value_ptr(kLightDirection));
+    glUniform3f(striped ? stripedLight_ : light_, kAmbient, kSpecular, kShininess);
+    currentLit_ = &program;
+}
+
 void GlRenderer::Frame::DrawOpaque(const View& view) {
     if (opaqueRuns_.empty()) {
         return;
     }
     OpaqueState();
-    lit_.Use();
-    SetSceneUniforms(litScene_, view);
-    glUniform3fv(lightDirection_, 1, glm::value_ptr(kLightDirection));
-    glUniform3f(light_, kAmbient, kSpecular, kShininess);
+    currentLit_ = nullptr;
     for (const Run& run : opaqueRuns_) {
+        if (run.striped) {
+            UseLit(striped_, stripedScene_, view);
+        } else {
+            UseLit(lit_, litScene_, view);
+        }
         DrawInstances(meshes.Get(run.key), run.first, run.count);
     }
 }
@@ -757,6 +795,13 @@ void GlRenderer::Frame::PrimePipelines(glm::ivec2 framebufferSize) {
             OpaqueState();
             lit_.Use();
             SetSceneUniforms(litScene_, view);
+            DrawInstances(quad_, 0, 1);
+            DrawInstances(quad_, 0, 2);
+        },
+        [&] {
+            OpaqueState();
+            striped_.Use();
+            SetSceneUniforms(stripedScene_, view);
             DrawInstances(quad_, 0, 1);
             DrawInstances(quad_, 0, 2);
         },

@@ -1,7 +1,7 @@
 #pragma once
 
 // GLSL ES 3.00 sources of the renderer's programs. Instance attributes: the model
-// matrix in locations 3-6, the colour in 7, parameters in 8 (x: emission).
+// matrix in locations 3-6, the colour in 7, parameters in 8 (x: emission, y: stripes).
 
 namespace engine::shaders {
 
@@ -35,33 +35,64 @@ namespace engine::shaders {
 
 // Self-illuminated diffuse: `emission` of the colour shows regardless of light, the
 // rest is lit by one key light over a soft ambient floor, with a small highlight.
-// Faces are flat, so lighting the vertices loses only the highlight's roundness.
-inline constexpr const char* kLitVertex =
-    "#version 300 es\n"
-    "layout(location = 0) in vec3 aPosition;\n"
-    "layout(location = 1) in vec3 aNormal;\n" BRIMTOL_INSTANCE_INPUTS BRIMTOL_FOG
-    "uniform mat4 uViewProjection;\n"
-    "uniform vec3 uLightDirection;\n"
-    "uniform vec3 uLight;\n" /* ambient, highlight strength, shininess */
-    "out vec4 vColor;\n"
-    "void main() {\n"
-    "    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);\n"
-    "    vec4 world = model * vec4(aPosition, 1.0);\n"
-    "    mat3 m = mat3(model);\n"
-    // The inverse transpose of a rotation times a scale, without inverting.
-    "    vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));\n"
-    "    vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-8))));\n"
-    "    vec3 toEye = normalize(uCameraPosition - world.xyz);\n"
-    "    float emission = aParams.x;\n"
-    "    float diffuse = max(dot(n, uLightDirection), 0.0);\n"
-    "    float lighting = mix(uLight.x + (1.0 - uLight.x) * diffuse, 1.0, emission);\n"
-    "    float highlight = pow(max(dot(n, normalize(uLightDirection + toEye)), 0.0), uLight.z);\n"
-    "    vec3 color = aColor.rgb * lighting + vec3(highlight * uLight.y * (1.0 - emission));\n"
-    "    vColor = vec4(mix(color, uFogColor, FogAt(world.xyz)), aColor.a);\n"
+// Faces are flat, so lighting the vertices loses only the highlight's roundness. The normal
+// goes through the inverse transpose of the model's rotation and scale, without inverting.
+#define BRIMTOL_LIT_LIGHTING                                                                       \
+    "    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);\n"                                 \
+    "    vec4 world = model * vec4(aPosition, 1.0);\n"                                             \
+    "    mat3 m = mat3(model);\n"                                                                  \
+    "    vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));\n"                 \
+    "    vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-8))));\n"                           \
+    "    vec3 toEye = normalize(uCameraPosition - world.xyz);\n"                                   \
+    "    float emission = aParams.x;\n"                                                            \
+    "    float diffuse = max(dot(n, uLightDirection), 0.0);\n"                                     \
+    "    float lighting = mix(uLight.x + (1.0 - uLight.x) * diffuse, 1.0, emission);\n"            \
+    "    float highlight = pow(max(dot(n, normalize(uLightDirection + toEye)), 0.0), uLight.z);\n" \
+    "    vec3 shine = vec3(highlight * uLight.y * (1.0 - emission));\n"                            \
+    "    float fog = FogAt(world.xyz);\n"                                                          \
+    "    vColor = vec4(mix(aColor.rgb * lighting + shine, uFogColor, fog), aColor.a);\n"           \
     "    gl_Position = uViewProjection * world;\n"
-    "}\n";
+
+#define BRIMTOL_LIT_INPUTS                                                        \
+    "#version 300 es\n"                                                           \
+    "layout(location = 0) in vec3 aPosition;\n"                                   \
+    "layout(location = 1) in vec3 aNormal;\n" BRIMTOL_INSTANCE_INPUTS BRIMTOL_FOG \
+    "uniform mat4 uViewProjection;\n"                                             \
+    "uniform vec3 uLightDirection;\n"                                             \
+    "uniform vec3 uLight;\n" /* ambient, highlight strength, shininess */         \
+    "out vec4 vColor;\n"
+
+inline constexpr const char* kLitVertex =
+    BRIMTOL_LIT_INPUTS "void main() {\n" BRIMTOL_LIT_LIGHTING "}\n";
 
 inline constexpr const char* kLitFragment = BRIMTOL_PASS_THROUGH_FRAGMENT;
+
+// The lit surface with diagonal stripes (parameter y) in the mesh's own space, so they turn
+// and shrink with it: a program of its own, so plain surfaces keep the cheapest fragment
+// stage. Both band colours are lit and fogged per vertex; the fragment stage only picks
+// between them, softening the edge between two bands over about a pixel.
+inline constexpr const char* kStripedVertex = BRIMTOL_LIT_INPUTS
+    "out vec4 vStripeColor;\n"
+    "out float vStripe;\n"
+    "void main() {\n" BRIMTOL_LIT_LIGHTING
+    "    vec3 stripe = mix(aColor.rgb, vec3(1.0), aParams.y);\n"
+    "    vStripeColor = vec4(mix(stripe * lighting + shine, uFogColor, fog), aColor.a);\n"
+    // One light and one dark band every 0.45 units across a face lying flat.
+    "    vStripe = dot(aPosition, vec3(1.6));\n"
+    "}\n";
+
+inline constexpr const char* kStripedFragment =
+    "#version 300 es\n"
+    "precision mediump float;\n"
+    "in vec4 vColor;\n"
+    "in vec4 vStripeColor;\n"
+    "in float vStripe;\n"
+    "out vec4 fragColor;\n"
+    "void main() {\n"
+    "    float wave = abs(fract(vStripe) * 2.0 - 1.0);\n"
+    "    float edge = min(fwidth(vStripe), 0.5);\n"
+    "    fragColor = mix(vColor, vStripeColor, smoothstep(0.5 - edge, 0.5 + edge, wave));\n"
+    "}\n";
 
 inline constexpr const char* kSpriteVertex =
     "#version 300 es\n"
@@ -151,6 +182,8 @@ inline constexpr const char* kBackgroundVertex =
 
 inline constexpr const char* kBackgroundFragment = BRIMTOL_PASS_THROUGH_FRAGMENT;
 
+#undef BRIMTOL_LIT_LIGHTING
+#undef BRIMTOL_LIT_INPUTS
 #undef BRIMTOL_FOG
 #undef BRIMTOL_INSTANCE_INPUTS
 #undef BRIMTOL_PASS_THROUGH_FRAGMENT
