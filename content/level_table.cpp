@@ -46,6 +46,17 @@ constexpr std::string_view kStackFields[] = {
     "rotationChangeAmount", "listIndexOfDeadlyPart",
 };
 
+// A key as a message may name it: as written when it is short and printable, else quoted and
+// cut, so that no key can stretch a message or break it into lines.
+std::string ShownKey(const std::string& key) {
+    constexpr std::size_t kLongest = 40;
+    const bool plain = !key.empty() && key.size() <= kLongest &&
+                       std::none_of(key.begin(), key.end(), [](unsigned char c) {
+                           return c < 0x20 || c == 0x7f || c == '"' || c == '\\';
+                       });
+    return plain ? key : engine::StrictJson::Describe(Json(key));
+}
+
 // Where a value sits, spelled as a designer reads it: "entry 3: stacks[1].stackType".
 class Location {
   public:
@@ -63,7 +74,7 @@ class Location {
         std::string field;
         for (std::size_t i = first; i < steps.size(); ++i) {
             if (const auto* key = std::get_if<std::string>(&steps[i])) {
-                field += (field.empty() ? "" : ".") + *key;
+                field += (field.empty() ? "" : ".") + ShownKey(*key);
             } else {
                 field += "[" + std::to_string(std::get<std::size_t>(steps[i])) + "]";
             }
@@ -263,6 +274,33 @@ void RequireAtLeastZero(const Node& node) {
     }
 }
 
+// Bounds print as whole numbers: "must be from -360 to 360".
+std::string Whole(double bound) {
+    return std::to_string(static_cast<long long>(bound));
+}
+
+void RequireAtMost(const Node& node, double most) {
+    if (node.value.get<double>() > most) {
+        node.Fail("must be at most " + Whole(most) + ", not " + Shown(node.value));
+    }
+}
+
+void RequireWithin(const Node& node, double least, double most) {
+    const double value = node.value.get<double>();
+    if (value < least || value > most) {
+        node.Fail("must be from " + Whole(least) + " to " + Whole(most) + ", not " +
+                  Shown(node.value));
+    }
+}
+
+// Refuses an array longer than `most` before any element of it is read.
+void RequireAtMostElements(const Node& array, std::size_t most, const std::string& what) {
+    if (array.value.is_array() && array.value.size() > most) {
+        array.Fail("must hold at most " + std::to_string(most) + " " + what + ", not " +
+                   std::to_string(array.value.size()));
+    }
+}
+
 // A phase of 0 s or less would never turn the pillar (and would flip it back at once).
 void RequireAboveZero(const Node& node) {
     if (node.value.get<double>() <= 0.0) {
@@ -272,6 +310,8 @@ void RequireAboveZero(const Node& node) {
 
 StackConfig ReadStack(const Node& group) {
     RequireFields(group, kStackFields);
+    RequireAtMostElements(group.Field("listIndexOfDeadlyPart"), LevelTable::kMostDeadlyIndices,
+                          "indices");
     const StackConfig::Desc desc{
         .minStackNumber = ReadInt(group.Field("minStackNumber")),
         .maxStackNumber = ReadInt(group.Field("maxStackNumber")),
@@ -283,7 +323,12 @@ StackConfig ReadStack(const Node& group) {
     };
     RequireAtLeastZero(group.Field("minStackNumber"));
     RequireAtLeastZero(group.Field("maxStackNumber"));
+    RequireAtMost(group.Field("maxStackNumber"), LevelTable::kMostRingsPerGroup);
     RequireNotAbove(group, "minStackNumber", "maxStackNumber");
+    RequireWithin(group.Field("firstStackAngle"), -LevelTable::kWidestAngle,
+                  LevelTable::kWidestAngle);
+    RequireWithin(group.Field("rotationChangeAmount"), -LevelTable::kWidestAngle,
+                  LevelTable::kWidestAngle);
     return StackConfig(desc);
 }
 
@@ -291,9 +336,18 @@ std::vector<StackConfig> ReadStacks(const Node& stacks) {
     if (!stacks.value.is_array()) {
         stacks.Fail("must be an array of ring groups, not " + Shown(stacks.value));
     }
+    RequireAtMostElements(stacks, LevelTable::kMostGroupsPerEntry, "ring groups");
     std::vector<StackConfig> list;
+    // Each group is at most kMostRingsPerGroup, so the sum cannot overflow.
+    int rings = 0;
     for (std::size_t i = 0; i < stacks.value.size(); ++i) {
         list.push_back(ReadStack(stacks.Element(i)));
+        rings += list.back().MaxStackNumber();
+    }
+    if (rings > LevelTable::kMostRingsPerLevel) {
+        stacks.Fail("must hold at most " + std::to_string(LevelTable::kMostRingsPerLevel) +
+                    " rings in all (the sum of their maxStackNumber), not " +
+                    std::to_string(rings));
     }
     return list;
 }
@@ -322,9 +376,16 @@ LevelConfig ReadLevel(const Node& entry, std::size_t index) {
         .listStackConfig = ReadStacks(entry.Field("stacks")),
     };
     RequireLess(entry, "minLevel", "maxLevel");
+    for (const std::string_view speed :
+         {"minCenterPillarRotatingSpeed", "maxCenterPillarRotatingSpeed"}) {
+        RequireWithin(entry.Field(speed), 0.0, LevelTable::kFastestTurn);
+    }
     RequireNotAbove(entry, "minCenterPillarRotatingSpeed", "maxCenterPillarRotatingSpeed");
-    RequireAboveZero(entry.Field("minCenterPillarRotatingTime"));
-    RequireAboveZero(entry.Field("maxCenterPillarRotatingTime"));
+    for (const std::string_view time :
+         {"minCenterPillarRotatingTime", "maxCenterPillarRotatingTime"}) {
+        RequireAboveZero(entry.Field(time));
+        RequireAtMost(entry.Field(time), LevelTable::kLongestTurnTime);
+    }
     RequireNotAbove(entry, "minCenterPillarRotatingTime", "maxCenterPillarRotatingTime");
     return LevelConfig(desc);
 }
@@ -342,6 +403,7 @@ std::vector<LevelConfig> LevelTable::Parse(std::string_view jsonText, const std:
     if (!levels.value.is_array()) {
         levels.Fail("must be an array of entries, not " + Shown(levels.value));
     }
+    RequireAtMostElements(levels, kMostEntries, "entries");
     std::vector<LevelConfig> table;
     for (std::size_t i = 0; i < levels.value.size(); ++i) {
         table.push_back(ReadLevel(levels.Element(i), i));
