@@ -37,14 +37,16 @@ bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 # Long runs against the real programs, one summary line each: 200 SIGKILLs of the preferences
-# store and of the leaderboard service (acknowledged writes lost must be 0), and the service under
-# 500 slow and 2,000 idle connections (a well-behaved client's p99 must stay within 50 ms).
+# store and of the leaderboard service (acknowledged writes lost must be 0), the service under
+# 500 slow and 2,000 idle connections (a well-behaved client's p99 must stay within 50 ms), and
+# the game's leaderboard screen against a hostile board service (no frame over 16.7 ms).
 SOAK_KILLS ?= 200
 soak: build
 	@status=0; \
 	$(BUILD)/soak/preferences_kill_soak --kills $(SOAK_KILLS) || status=1; \
 	$(BUILD)/soak/leaderboard_kill_soak --kills $(SOAK_KILLS) || status=1; \
 	$(BUILD)/soak/leaderboard_flood_soak --slow 500 --idle 2000 --seconds 20 --p99-ms 50 || status=1; \
+	$(BUILD)/soak/hostile_board_soak --bound-ms 16.7 || status=1; \
 	exit $$status
 
 format:

@@ -133,7 +133,7 @@ void HostileBoardService::Serve(int fd) {
     if (stopping || targetEnd == std::string::npos) {
         return;
     }
-    const Reply reply = answer(request.substr(targetStart + 1, targetEnd - targetStart - 1));
+    const Reply& reply = answer(request.substr(targetStart + 1, targetEnd - targetStart - 1));
     if (SendAll(fd, reply.head.data(), reply.head.size()) && SendBody(fd, reply)) {
         shutdown(fd, SHUT_WR);
         // Reads what the client still sends until it closes, so that closing loses no reply.

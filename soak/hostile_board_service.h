@@ -32,7 +32,9 @@ class HostileBoardService {
         // The connection closes after this many body bytes, the rest unsent.
         std::optional<std::size_t> closeAfter = std::nullopt;
     };
-    using Answer = std::function<Reply(const std::string& target)>;
+    // The reply for a request's target; it must outlive the service (a body of 50 MiB is not
+    // copied for each connection).
+    using Answer = std::function<const Reply&(const std::string& target)>;
 
     // Listens on 127.0.0.1 at a free port.
     explicit HostileBoardService(Answer answer);

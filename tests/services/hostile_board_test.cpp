@@ -60,7 +60,8 @@ TEST(HostileBoardTest, ABoardReplyOverOneMebibyteFailsAsAFailedDownloadDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        HostileBoardService hostile([&](const std::string&) { return c.reply; });
+        HostileBoardService hostile(
+            [&](const std::string&) -> const HostileBoardService::Reply& { return c.reply; });
         LeaderboardWorld world;
         world.client().leaderboardServiceUrl = hostile.Url();
         const engine::LogCapture log;
@@ -77,10 +78,10 @@ TEST(HostileBoardTest, AReplyOfOneMebibyteIsParsedAcrossFramesIntoOneCallback) {
     // Some 60,000 lines, far more than one frame's slice of parsing.
     const std::string body = HostileBoardService::BoardLines(kMiB);
     ASSERT_EQ(body.size(), kMiB);
-    HostileBoardService hostile([&](const std::string&) {
-        return HostileBoardService::Reply{.head = HostileBoardService::Head(body.size()),
-                                          .body = body};
-    });
+    const HostileBoardService::Reply reply{.head = HostileBoardService::Head(body.size()),
+                                           .body = body};
+    HostileBoardService hostile(
+        [&](const std::string&) -> const HostileBoardService::Reply& { return reply; });
     LeaderboardWorld world;
     world.client().leaderboardServiceUrl = hostile.Url();
     const auto download = StartDownload(world);
@@ -92,10 +93,10 @@ TEST(HostileBoardTest, AReplyOfOneMebibyteIsParsedAcrossFramesIntoOneCallback) {
 
 TEST(HostileBoardTest, AReplyCutOffHalfwayFailsAsAFailedDownloadDoes) {
     const std::string body = HostileBoardService::BoardLines(1000);
-    HostileBoardService hostile([&](const std::string&) {
-        return HostileBoardService::Reply{
-            .head = HostileBoardService::Head(body.size()), .body = body, .closeAfter = 500};
-    });
+    const HostileBoardService::Reply reply{
+        .head = HostileBoardService::Head(body.size()), .body = body, .closeAfter = 500};
+    HostileBoardService hostile(
+        [&](const std::string&) -> const HostileBoardService::Reply& { return reply; });
     LeaderboardWorld world;
     world.client().leaderboardServiceUrl = hostile.Url();
     const engine::LogCapture log;
@@ -109,10 +110,10 @@ TEST(HostileBoardTest, AReplyCutOffHalfwayFailsAsAFailedDownloadDoes) {
 
 TEST(HostileBoardTest, ABoardTricklingInAByteAtATimeHoldsUpNoFrame) {
     const std::string body = HostileBoardService::BoardLines(4096);
-    HostileBoardService hostile([&](const std::string&) {
-        return HostileBoardService::Reply{
-            .head = HostileBoardService::Head(body.size()), .body = body, .metered = true};
-    });
+    const HostileBoardService::Reply reply{
+        .head = HostileBoardService::Head(body.size()), .body = body, .metered = true};
+    HostileBoardService hostile(
+        [&](const std::string&) -> const HostileBoardService::Reply& { return reply; });
     LeaderboardWorld world;
     world.UseHttp({.connectLimit = 5s, .totalLimit = 1s});
     world.client().leaderboardServiceUrl = hostile.Url();
@@ -135,10 +136,10 @@ TEST(HostileBoardTest, ABoardTricklingInAByteAtATimeHoldsUpNoFrame) {
 TEST(HostileBoardTest, AMegabyteNameIsLaidOutOnlyAsFarAsItsRowShowsIt) {
     const std::string name(kMiB - 100, 'W');
     const std::string body = name + "|9|1766400000\nBob|3|1766400000\n";
-    HostileBoardService hostile([&](const std::string&) {
-        return HostileBoardService::Reply{.head = HostileBoardService::Head(body.size()),
-                                          .body = body};
-    });
+    const HostileBoardService::Reply reply{.head = HostileBoardService::Head(body.size()),
+                                           .body = body};
+    HostileBoardService hostile(
+        [&](const std::string&) -> const HostileBoardService::Reply& { return reply; });
     LeaderboardWorld world;
     world.client().leaderboardServiceUrl = hostile.Url();
     world.store().SetString("BRIMTOL_SAVED_USER_NAME", "Bob");
