@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -46,15 +47,38 @@ constexpr std::string_view kStackFields[] = {
     "rotationChangeAmount", "listIndexOfDeadlyPart",
 };
 
-// A key as a message may name it: as written when it is short and printable, else quoted and
-// cut, so that no key can stretch a message or break it into lines.
+// A value as a message shows it: StrictJson::Describe's short JSON form, with DEL and the C1
+// controls (U+0080 to U+009F) escaped as JSON escapes the others, so that no message carries a
+// character a terminal would act on.
+std::string Shown(const Json& value) {
+    const std::string described = engine::StrictJson::Describe(value);
+    std::string shown;
+    for (std::size_t i = 0; i < described.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(described[i]);
+        const auto next =
+            i + 1 < described.size() ? static_cast<unsigned char>(described[i + 1]) : 0;
+        if (byte == 0x7f || (byte == 0xc2 && next >= 0x80 && next <= 0x9f)) {
+            const unsigned code = byte == 0x7f ? byte : next;
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+            shown += escaped;
+            i += byte == 0x7f ? 0 : 1;
+        } else {
+            shown += described[i];
+        }
+    }
+    return shown;
+}
+
+// A key as a message may name it: as written when it is short and printable ASCII, else shown
+// as a value is, so that no key can stretch a message or break it into lines.
 std::string ShownKey(const std::string& key) {
     constexpr std::size_t kLongest = 40;
     const bool plain = !key.empty() && key.size() <= kLongest &&
-                       std::none_of(key.begin(), key.end(), [](unsigned char c) {
-                           return c < 0x20 || c == 0x7f || c == '"' || c == '\\';
+                       std::all_of(key.begin(), key.end(), [](unsigned char c) {
+                           return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
                        });
-    return plain ? key : engine::StrictJson::Describe(Json(key));
+    return plain ? key : Shown(Json(key));
 }
 
 // Where a value sits, spelled as a designer reads it: "entry 3: stacks[1].stackType".
@@ -100,11 +124,6 @@ std::string Message(const std::string& fileName, const Location& where,
     return fileName + ": " + (place.empty() ? "" : place + ": ") + problem;
 }
 
-// A value as a message shows it, never a whole document.
-std::string Shown(const Json& value) {
-    return engine::StrictJson::Describe(value);
-}
-
 // One value of the table with its place, so every refusal can name file, entry and field.
 struct Node {
     const Json& value;
@@ -134,6 +153,16 @@ Location LocationOf(const engine::StrictJson::Path& path) {
     return where;
 }
 
+// The first `steps` steps of a path: the field a fault lies in says where it is, and a path into
+// a value nested inside that field would only stretch the message.
+Location FieldOf(const engine::StrictJson::Path& path, std::ptrdiff_t steps) {
+    return LocationOf(
+        engine::StrictJson::Path(path.begin(), path.begin() + std::min(steps, std::ssize(path))));
+}
+
+// levels[i].stacks[j].listIndexOfDeadlyPart[k] is the deepest place a table has.
+constexpr std::ptrdiff_t kDeepestField = 6;
+
 Json ParseJson(std::string_view jsonText, const std::string& fileName) {
     using Kind = engine::StrictJson::Error::Kind;
     try {
@@ -145,20 +174,17 @@ Json ParseJson(std::string_view jsonText, const std::string& fileName) {
                                       std::to_string(error.line()) + ", column " +
                                       std::to_string(error.column()));
             case Kind::RepeatedKey:
-                throw LevelTableError(Message(fileName, LocationOf(error.path()), "given twice"));
-            case Kind::TooDeep: {
+                throw LevelTableError(
+                    Message(fileName, FieldOf(error.path(), kDeepestField), "given twice"));
+            case Kind::TooDeep:
                 // The field the nesting starts in says enough; its depth would fill the line.
-                const auto& path = error.path();
-                const engine::StrictJson::Path field(
-                    path.begin(), path.begin() + std::min<std::ptrdiff_t>(3, std::ssize(path)));
-                throw LevelTableError(Message(fileName, LocationOf(field),
+                throw LevelTableError(Message(fileName, FieldOf(error.path(), 3),
                                               "nested deeper than " +
                                                   std::to_string(engine::StrictJson::kMaxDepth) +
                                                   " levels"));
-            }
             case Kind::NumberTooLarge:
-                throw LevelTableError(
-                    Message(fileName, LocationOf(error.path()), "a number too large for any type"));
+                throw LevelTableError(Message(fileName, FieldOf(error.path(), kDeepestField),
+                                              "a number too large for any type"));
         }
         throw;
     }

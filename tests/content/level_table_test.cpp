@@ -243,9 +243,20 @@ const TableCase kCases[] = {
      .expected = "t.json: entry 1: minLevel: given twice"},
     {.text = R"({"levels": [{"stacks": [{}, {"stackType": "A", "stackType": "B"}]}]})",
      .expected = "t.json: entry 0: stacks[1].stackType: given twice"},
+    // A fault inside a field's value is reported at the field, however deep it lies.
+    {.text = R"({"levels": [{"stacks": [{"listIndexOfDeadlyPart":
+                   {"a": {"b": {"c": {"d": 1, "d": 2}}}}}]}]})",
+     .expected = "t.json: entry 0: stacks[0].listIndexOfDeadlyPart.a: given twice"},
     // A key is named as written only when it is short and printable.
     {.text = R"({"levels": [{"\u001b[2Jred": 1}]})",
      .expected = R"(t.json: entry 0: "\u001b[2Jred": unknown field)"},
+    {.text = R"({"levels": [{"stackType\u007f": 1}]})",
+     .expected = R"(t.json: entry 0: "stackType\u007f": unknown field)"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/0/stackType",
+                   "value": "STACK\u009b8"}])",
+     .expected = "t.json: entry 0: stacks[0].stackType: must be one of STACK_6_PARTS, "
+                 "STACK_8_PARTS, STACK_10_PARTS, STACK_12_PARTS, STACK_16_PARTS, not "
+                 R"("STACK\u009b8")"},
     {.edit = [](nlohmann::json& t) { t["levels"][0][std::string(100, 'k')] = 1; },
      .expected = R"(t.json: entry 0: "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...: unknown field)"},
     // The shape of the table.
