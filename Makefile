@@ -3,11 +3,13 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 ARGS ?=
 # The renderer's tests need a display; without one, ctest runs under a virtual X server.
 XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 
-.PHONY: deps configure build play test test-release test-asan bench soak format format-check install clean
+.PHONY: deps configure build play test test-release test-asan bench soak fuzz format format-check \
+	install clean
 
 deps:
 	@scripts/install-deps
@@ -49,6 +51,31 @@ soak: build
 	$(BUILD)/soak/hostile_board_soak --bound-ms 16.7 || status=1; \
 	exit $$status
 
+# Every fuzz target under libFuzzer (clang, in $(FUZZ_BUILD)/) for FUZZ_SECONDS each, all at
+# once, starting from its seed corpus and dictionary in fuzz/. New inputs stay in
+# $(FUZZ_BUILD)/corpus/, crashing ones go to $(FUZZ_BUILD)/crashes/; one line per target.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := level_table settings board_reply leaderboard_request
+fuzz:
+	@scripts/install-deps fuzz
+	@cmake --preset fuzz > /dev/null
+	@cmake --build $(FUZZ_BUILD) -j$(JOBS) --target $(FUZZ_TARGETS:%=%_fuzz)
+	@mkdir -p $(FUZZ_BUILD)/crashes
+	@pids=; for t in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+		$(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -dict=fuzz/$$t.dict \
+			-artifact_prefix=$(FUZZ_BUILD)/crashes/$$t- $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t \
+			> $(FUZZ_BUILD)/$$t.log 2>&1 & pids="$$pids $$!"; \
+	done; \
+	status=0; for pid in $$pids; do wait $$pid || status=1; done; \
+	for t in $(FUZZ_TARGETS); do \
+		done=$$(grep -a 'DONE  *cov:' $(FUZZ_BUILD)/$$t.log | tail -1 | \
+			sed 's/^#\([0-9]*\)[[:space:]]*DONE */\1 runs, /'); \
+		if [ -n "$$done" ]; then echo "fuzz: $$t: $$done"; \
+		else echo "fuzz: $$t: FAILED, see $(FUZZ_BUILD)/$$t.log"; status=1; fi; \
+	done; \
+	exit $$status
+
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
@@ -64,4 +91,4 @@ install: deps
 	cmake --install build-release --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-release
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-release

@@ -68,10 +68,13 @@ class LeaderboardServer {
     // True when the database holds at least one board.
     bool HasBoards() const;
 
+    // Answers one whole request as the HTTP front hands it over, on any thread; public so that
+    // a fuzz target can drive the routes without sockets.
+    HttpResponse Route(const HttpRequest& request);
+
   private:
     // The board whose code of the given kind equals `code`; every board is compared.
     std::optional<std::int64_t> FindBoard(std::string_view code, bool privateCode) const;
-    HttpResponse Route(const HttpRequest& request);
     HttpResponse AnswerUpload(const HttpRequest& request,
                               const std::vector<std::string_view>& path);
     HttpResponse AnswerDownload(const std::vector<std::string_view>& path);
