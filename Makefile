@@ -3,13 +3,14 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 ARGS ?=
 # The renderer's tests need a display; without one, ctest runs under a virtual X server.
 XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 
-.PHONY: deps configure build play test test-release test-asan bench soak fuzz format format-check \
-	install clean
+.PHONY: deps configure build play test test-release test-asan test-tsan bench soak fuzz format \
+	format-check install clean
 
 deps:
 	@scripts/install-deps
@@ -24,7 +25,7 @@ build: configure
 play: build
 	./$(BUILD)/app/brimtol $(ARGS)
 
-test: format-check test-release test-asan
+test: format-check test-release test-asan test-tsan
 
 test-release: build
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
@@ -34,6 +35,14 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		$(XVFB) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+# The two test programs with threads of their own, the service's (its front and workers) and the
+# HTTP client's (test servers beside curl), again under ThreadSanitizer; only those, to keep the
+# run short.
+test-tsan: deps
+	@cmake --preset tsan > /dev/null
+	@cmake --build --preset tsan -j$(JOBS)
+	@ctest --preset tsan -j$(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
@@ -91,4 +100,4 @@ install: deps
 	cmake --install build-release --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-release
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) build-release
