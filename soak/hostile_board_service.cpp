@@ -134,7 +134,11 @@ void HostileBoardService::Serve(int fd) {
         return;
     }
     const Reply& reply = answer(request.substr(targetStart + 1, targetEnd - targetStart - 1));
-    if (SendAll(fd, reply.head.data(), reply.head.size()) && SendBody(fd, reply)) {
+    if (!SendAll(fd, reply.head.data(), reply.head.size())) {
+        return;
+    }
+    ++repliesStarted;
+    if (SendBody(fd, reply)) {
         shutdown(fd, SHUT_WR);
         // Reads what the client still sends until it closes, so that closing loses no reply.
         char ignored[4096];

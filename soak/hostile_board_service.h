@@ -47,6 +47,8 @@ class HostileBoardService {
     std::string Url() const;
     // Lets metered replies send `bytes` more body bytes.
     void Allow(std::size_t bytes);
+    // Replies whose head has gone out, over all connections.
+    std::size_t RepliesStarted() const { return repliesStarted; }
     // Body bytes sent so far, over all connections.
     std::size_t BodyBytesSent() const { return bodyBytesSent; }
     // Metered bytes that went without allowance.
@@ -70,6 +72,7 @@ class HostileBoardService {
     int listenFd = -1;
     int port = 0;
     std::atomic<bool> stopping = false;
+    std::atomic<std::size_t> repliesStarted = 0;
     std::atomic<std::size_t> bodyBytesSent = 0;
     std::atomic<std::size_t> starved = 0;
     std::mutex allowanceMutex;

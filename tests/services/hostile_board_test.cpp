@@ -119,6 +119,7 @@ TEST(HostileBoardTest, ABoardTricklingInAByteAtATimeHoldsUpNoFrame) {
     world.client().leaderboardServiceUrl = hostile.Url();
     const engine::LogCapture log;
     const auto download = StartDownload(world);
+    ASSERT_TRUE(world.Await([&] { return hostile.RepliesStarted() == 1; }));
     // A byte is let out only after each frame: a frame that waited for the network would wait
     // for a byte that never comes, and the byte would go out starved a second later.
     for (int frame = 0; frame < 200; ++frame) {
