@@ -64,6 +64,11 @@ std::string Names(int count, std::size_t bytes) {
 std::vector<Case> Cases() {
     const std::string hugeName = std::string(kMiB - 100, 'W') + "|9|1766400000\nBob|3|1\n";
     const std::string megabyte = HostileBoardService::BoardLines(kMiB);
+    std::string shortest;
+    for (int i = 0; shortest.size() < kMiB; ++i) {
+        shortest += static_cast<char>('a' + i % 26);
+        shortest += "|" + std::to_string(i % 10) + "\n";
+    }
     const std::string manyLines = HostileBoardService::BoardLines(3400000);
     const std::string fifty = HostileBoardService::BoardLines(50 * kMiB);
     std::string endlessHeaders = "HTTP/1.1 200 OK\r\n";
@@ -80,6 +85,9 @@ std::vector<Case> Cases() {
          20},
         {"1 MiB of lines",
          {.head = HostileBoardService::Head(megabyte.size()), .body = megabyte},
+         20},
+        {"1 MiB of the shortest lines",
+         {.head = HostileBoardService::Head(shortest.size()), .body = shortest},
          20},
         {"3.4 MB of lines",
          {.head = HostileBoardService::Head(manyLines.size()), .body = manyLines},
