@@ -3,11 +3,14 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
 ARGS ?=
 # The renderer's tests need a display; without one, ctest runs under a virtual X server.
 XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 
-.PHONY: deps configure build play test test-release test-asan bench soak format format-check install clean web play-web
+.PHONY: deps configure build play test test-release test-asan test-tsan bench soak fuzz format \
+	format-check install clean web play-web
 
 deps:
 	@scripts/install-deps
@@ -24,7 +27,7 @@ build: configure
 play: build
 	./$(BUILD)/app/brimtol $(ARGS)
 
-test: format-check test-release test-asan
+test: format-check test-release test-asan test-tsan
 
 # The release suite takes in the browser build's tests too (node and headless Chromium), so the
 # web build comes first.
@@ -37,18 +40,53 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		$(XVFB) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
+# The two test programs with threads of their own, the service's (its front and workers) and the
+# HTTP client's (test servers beside curl), again under ThreadSanitizer; only those, to keep the
+# run short.
+test-tsan: deps
+	@cmake --preset tsan > /dev/null
+	@cmake --build --preset tsan -j$(JOBS)
+	@ctest --preset tsan -j$(JOBS)
+
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 # Long runs against the real programs, one summary line each: 200 SIGKILLs of the preferences
-# store and of the leaderboard service (acknowledged writes lost must be 0), and the service under
-# 500 slow and 2,000 idle connections (a well-behaved client's p99 must stay within 50 ms).
+# store and of the leaderboard service (acknowledged writes lost must be 0), the service under
+# 500 slow and 2,000 idle connections (a well-behaved client's p99 must stay within 50 ms), and
+# the game's leaderboard screen against a hostile board service (no frame over 16.7 ms).
 SOAK_KILLS ?= 200
 soak: build
 	@status=0; \
 	$(BUILD)/soak/preferences_kill_soak --kills $(SOAK_KILLS) || status=1; \
 	$(BUILD)/soak/leaderboard_kill_soak --kills $(SOAK_KILLS) || status=1; \
 	$(BUILD)/soak/leaderboard_flood_soak --slow 500 --idle 2000 --seconds 20 --p99-ms 50 || status=1; \
+	$(BUILD)/soak/hostile_board_soak --bound-ms 16.7 || status=1; \
+	exit $$status
+
+# Every fuzz target under libFuzzer (clang, in $(FUZZ_BUILD)/) for FUZZ_SECONDS each, all at
+# once, starting from its seed corpus and dictionary in fuzz/. New inputs stay in
+# $(FUZZ_BUILD)/corpus/, crashing ones go to $(FUZZ_BUILD)/crashes/; one line per target.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := level_table settings board_reply leaderboard_request
+fuzz:
+	@scripts/install-deps fuzz
+	@cmake --preset fuzz > /dev/null
+	@cmake --build $(FUZZ_BUILD) -j$(JOBS) --target $(FUZZ_TARGETS:%=%_fuzz)
+	@mkdir -p $(FUZZ_BUILD)/crashes
+	@pids=; for t in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+		$(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -dict=fuzz/$$t.dict \
+			-artifact_prefix=$(FUZZ_BUILD)/crashes/$$t- $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t \
+			> $(FUZZ_BUILD)/$$t.log 2>&1 & pids="$$pids $$!"; \
+	done; \
+	status=0; for pid in $$pids; do wait $$pid || status=1; done; \
+	for t in $(FUZZ_TARGETS); do \
+		done=$$(grep -a 'DONE  *cov:' $(FUZZ_BUILD)/$$t.log | tail -1 | \
+			sed 's/^#\([0-9]*\)[[:space:]]*DONE */\1 runs, /'); \
+		if [ -n "$$done" ]; then echo "fuzz: $$t: $$done"; \
+		else echo "fuzz: $$t: FAILED, see $(FUZZ_BUILD)/$$t.log"; status=1; fi; \
+	done; \
 	exit $$status
 
 # The browser build (Debian's emscripten): the game's page in $(WEB_SITE) (index.html, shell.js,
@@ -102,4 +140,4 @@ install: deps
 	cmake --install build-release --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-release $(WEB_SITE) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) build-release $(WEB_SITE) $(WEB_BUILD)

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -46,6 +47,40 @@ constexpr std::string_view kStackFields[] = {
     "rotationChangeAmount", "listIndexOfDeadlyPart",
 };
 
+// A value as a message shows it: StrictJson::Describe's short JSON form, with DEL and the C1
+// controls (U+0080 to U+009F) escaped as JSON escapes the others, so that no message carries a
+// character a terminal would act on.
+std::string Shown(const Json& value) {
+    const std::string described = engine::StrictJson::Describe(value);
+    std::string shown;
+    for (std::size_t i = 0; i < described.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(described[i]);
+        const auto next =
+            i + 1 < described.size() ? static_cast<unsigned char>(described[i + 1]) : 0;
+        if (byte == 0x7f || (byte == 0xc2 && next >= 0x80 && next <= 0x9f)) {
+            const unsigned code = byte == 0x7f ? byte : next;
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+            shown += escaped;
+            i += byte == 0x7f ? 0 : 1;
+        } else {
+            shown += described[i];
+        }
+    }
+    return shown;
+}
+
+// A key as a message may name it: as written when it is short and printable ASCII, else shown
+// as a value is, so that no key can stretch a message or break it into lines.
+std::string ShownKey(const std::string& key) {
+    constexpr std::size_t kLongest = 40;
+    const bool plain = !key.empty() && key.size() <= kLongest &&
+                       std::all_of(key.begin(), key.end(), [](unsigned char c) {
+                           return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+                       });
+    return plain ? key : Shown(Json(key));
+}
+
 // Where a value sits, spelled as a designer reads it: "entry 3: stacks[1].stackType".
 class Location {
   public:
@@ -63,7 +98,7 @@ class Location {
         std::string field;
         for (std::size_t i = first; i < steps_.size(); ++i) {
             if (const auto* key = std::get_if<std::string>(&steps_[i])) {
-                field += (field.empty() ? "" : ".") + *key;
+                field += (field.empty() ? "" : ".") + ShownKey(*key);
             } else {
                 field += "[" + std::to_string(std::get<std::size_t>(steps_[i])) + "]";
             }
@@ -87,11 +122,6 @@ std::string Message(const std::string& fileName, const Location& where,
                     const std::string& problem) {
     const std::string place = where.Describe();
     return fileName + ": " + (place.empty() ? "" : place + ": ") + problem;
-}
-
-// A value as a message shows it, never a whole document.
-std::string Shown(const Json& value) {
-    return engine::StrictJson::Describe(value);
 }
 
 // One value of the table with its place, so every refusal can name file, entry and field.
@@ -123,6 +153,16 @@ Location LocationOf(const engine::StrictJson::Path& path) {
     return where;
 }
 
+// The first `steps` steps of a path: the field a fault lies in says where it is, and a path into
+// a value nested inside that field would only stretch the message.
+Location FieldOf(const engine::StrictJson::Path& path, std::ptrdiff_t steps) {
+    return LocationOf(
+        engine::StrictJson::Path(path.begin(), path.begin() + std::min(steps, std::ssize(path))));
+}
+
+// levels[i].stacks[j].listIndexOfDeadlyPart[k] is the deepest place a table has.
+constexpr std::ptrdiff_t kDeepestField = 6;
+
 Json ParseJson(std::string_view jsonText, const std::string& fileName) {
     using Kind = engine::StrictJson::Error::Kind;
     try {
@@ -134,20 +174,17 @@ Json ParseJson(std::string_view jsonText, const std::string& fileName) {
                                       std::to_string(error.line()) + ", column " +
                                       std::to_string(error.column()));
             case Kind::RepeatedKey:
-                throw LevelTableError(Message(fileName, LocationOf(error.path()), "given twice"));
-            case Kind::TooDeep: {
+                throw LevelTableError(
+                    Message(fileName, FieldOf(error.path(), kDeepestField), "given twice"));
+            case Kind::TooDeep:
                 // The field the nesting starts in says enough; its depth would fill the line.
-                const auto& path = error.path();
-                const engine::StrictJson::Path field(
-                    path.begin(), path.begin() + std::min<std::ptrdiff_t>(3, std::ssize(path)));
-                throw LevelTableError(Message(fileName, LocationOf(field),
+                throw LevelTableError(Message(fileName, FieldOf(error.path(), 3),
                                               "nested deeper than " +
                                                   std::to_string(engine::StrictJson::kMaxDepth) +
                                                   " levels"));
-            }
             case Kind::NumberTooLarge:
-                throw LevelTableError(
-                    Message(fileName, LocationOf(error.path()), "a number too large for any type"));
+                throw LevelTableError(Message(fileName, FieldOf(error.path(), kDeepestField),
+                                              "a number too large for any type"));
         }
         throw;
     }
@@ -263,6 +300,33 @@ void RequireAtLeastZero(const Node& node) {
     }
 }
 
+// Bounds print as whole numbers: "must be from -360 to 360".
+std::string Whole(double bound) {
+    return std::to_string(static_cast<long long>(bound));
+}
+
+void RequireAtMost(const Node& node, double most) {
+    if (node.value.get<double>() > most) {
+        node.Fail("must be at most " + Whole(most) + ", not " + Shown(node.value));
+    }
+}
+
+void RequireWithin(const Node& node, double least, double most) {
+    const double value = node.value.get<double>();
+    if (value < least || value > most) {
+        node.Fail("must be from " + Whole(least) + " to " + Whole(most) + ", not " +
+                  Shown(node.value));
+    }
+}
+
+// Refuses an array longer than `most` before any element of it is read.
+void RequireAtMostElements(const Node& array, std::size_t most, const std::string& what) {
+    if (array.value.is_array() && array.value.size() > most) {
+        array.Fail("must hold at most " + std::to_string(most) + " " + what + ", not " +
+                   std::to_string(array.value.size()));
+    }
+}
+
 // A phase of 0 s or less would never turn the pillar (and would flip it back at once).
 void RequireAboveZero(const Node& node) {
     if (node.value.get<double>() <= 0.0) {
@@ -272,6 +336,8 @@ void RequireAboveZero(const Node& node) {
 
 StackConfig ReadStack(const Node& group) {
     RequireFields(group, kStackFields);
+    RequireAtMostElements(group.Field("listIndexOfDeadlyPart"), LevelTable::kMostDeadlyIndices,
+                          "indices");
     const StackConfig::Desc desc{
         .minStackNumber = ReadInt(group.Field("minStackNumber")),
         .maxStackNumber = ReadInt(group.Field("maxStackNumber")),
@@ -283,7 +349,12 @@ StackConfig ReadStack(const Node& group) {
     };
     RequireAtLeastZero(group.Field("minStackNumber"));
     RequireAtLeastZero(group.Field("maxStackNumber"));
+    RequireAtMost(group.Field("maxStackNumber"), LevelTable::kMostRingsPerGroup);
     RequireNotAbove(group, "minStackNumber", "maxStackNumber");
+    RequireWithin(group.Field("firstStackAngle"), -LevelTable::kWidestAngle,
+                  LevelTable::kWidestAngle);
+    RequireWithin(group.Field("rotationChangeAmount"), -LevelTable::kWidestAngle,
+                  LevelTable::kWidestAngle);
     return StackConfig(desc);
 }
 
@@ -291,9 +362,18 @@ std::vector<StackConfig> ReadStacks(const Node& stacks) {
     if (!stacks.value.is_array()) {
         stacks.Fail("must be an array of ring groups, not " + Shown(stacks.value));
     }
+    RequireAtMostElements(stacks, LevelTable::kMostGroupsPerEntry, "ring groups");
     std::vector<StackConfig> list;
+    // Each group is at most kMostRingsPerGroup, so the sum cannot overflow.
+    int rings = 0;
     for (std::size_t i = 0; i < stacks.value.size(); ++i) {
         list.push_back(ReadStack(stacks.Element(i)));
+        rings += list.back().MaxStackNumber();
+    }
+    if (rings > LevelTable::kMostRingsPerLevel) {
+        stacks.Fail("must hold at most " + std::to_string(LevelTable::kMostRingsPerLevel) +
+                    " rings in all (the sum of their maxStackNumber), not " +
+                    std::to_string(rings));
     }
     return list;
 }
@@ -322,9 +402,16 @@ LevelConfig ReadLevel(const Node& entry, std::size_t index) {
         .listStackConfig = ReadStacks(entry.Field("stacks")),
     };
     RequireLess(entry, "minLevel", "maxLevel");
+    for (const std::string_view speed :
+         {"minCenterPillarRotatingSpeed", "maxCenterPillarRotatingSpeed"}) {
+        RequireWithin(entry.Field(speed), 0.0, LevelTable::kFastestTurn);
+    }
     RequireNotAbove(entry, "minCenterPillarRotatingSpeed", "maxCenterPillarRotatingSpeed");
-    RequireAboveZero(entry.Field("minCenterPillarRotatingTime"));
-    RequireAboveZero(entry.Field("maxCenterPillarRotatingTime"));
+    for (const std::string_view time :
+         {"minCenterPillarRotatingTime", "maxCenterPillarRotatingTime"}) {
+        RequireAboveZero(entry.Field(time));
+        RequireAtMost(entry.Field(time), LevelTable::kLongestTurnTime);
+    }
     RequireNotAbove(entry, "minCenterPillarRotatingTime", "maxCenterPillarRotatingTime");
     return LevelConfig(desc);
 }
@@ -342,6 +429,7 @@ std::vector<LevelConfig> LevelTable::Parse(std::string_view jsonText, const std:
     if (!levels.value.is_array()) {
         levels.Fail("must be an array of entries, not " + Shown(levels.value));
     }
+    RequireAtMostElements(levels, kMostEntries, "entries");
     std::vector<LevelConfig> table;
     for (std::size_t i = 0; i < levels.value.size(); ++i) {
         table.push_back(ReadLevel(levels.Element(i), i));

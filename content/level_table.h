@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@
 //
 // Colours are "#RRGGBB" or "#RRGGBBAA". Every field is required and no other field is allowed,
 // so a misspelt name is refused instead of silently ignored. Each entry's background is a
-// gradient sprite named "background-<entry index>".
+// gradient sprite named "background-<entry index>". The bounds below are far beyond any sane
+// design; past them a level would take seconds to build, or its pillar could no longer turn.
 
 namespace brimtol {
 
@@ -33,6 +35,20 @@ namespace brimtol {
 // and the field.
 class LevelTable {
   public:
+    static constexpr std::size_t kMostEntries = 1000;
+    static constexpr std::size_t kMostGroupsPerEntry = 100;
+    // Of a group's maxStackNumber, and of their sum over an entry's groups.
+    static constexpr int kMostRingsPerGroup = 500;
+    static constexpr int kMostRingsPerLevel = 1000;
+    // A ring has at most 16 parts.
+    static constexpr std::size_t kMostDeadlyIndices = 16;
+    // Turning speeds from 0 to this many degrees per second.
+    static constexpr double kFastestTurn = 1000;
+    // Turning times above 0 up to this many seconds.
+    static constexpr double kLongestTurnTime = 3600;
+    // firstStackAngle and rotationChangeAmount, in degrees either way.
+    static constexpr double kWidestAngle = 360;
+
     // The entries of `jsonText`, in table order; `fileName` only names the source in errors.
     static std::vector<LevelConfig> Parse(std::string_view jsonText, const std::string& fileName);
     // The entries of the table in `file`; a file that cannot be read is refused by name too.

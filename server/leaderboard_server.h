@@ -97,6 +97,10 @@ class LeaderboardServer {
     // The file or the address of the store, for messages.
     std::string StoreName() const;
 
+    // Answers one whole request as the HTTP front hands it over, on any thread; public so that
+    // a fuzz target can drive the routes without sockets.
+    HttpResponse Route(const HttpRequest& request);
+
   private:
     // The board whose code of the given kind equals `code`; every board is compared. Reads the
     // boards again when none matches, at most ten times a second.
@@ -104,7 +108,6 @@ class LeaderboardServer {
     std::optional<std::int64_t> MatchBoard(std::string_view code, bool privateCode) const;
     void RefreshBoards(bool whenStale);
     std::optional<std::int64_t> BoardNumber(std::optional<std::int64_t> number);
-    HttpResponse Route(const HttpRequest& request);
     HttpResponse AnswerUpload(const HttpRequest& request,
                               const std::vector<std::string_view>& path);
     HttpResponse AnswerDownload(const std::vector<std::string_view>& path);

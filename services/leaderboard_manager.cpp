@@ -1,41 +1,22 @@
 #include "services/leaderboard_manager.h"
 
 #include <algorithm>
-#include <charconv>
+#include <chrono>
 #include <stdexcept>
 
 #include "engine/core/log.h"
 #include "engine/platform/http_client.h"
 #include "engine/platform/preferences.h"
 #include "records/preference_key.h"
+#include "services/board_reply_parser.h"
 #include "services/url_escape.h"
 
 namespace brimtol {
 
 namespace {
 
-std::string_view TrimSpace(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
-// A decimal 32-bit integer, optionally signed and surrounded by white space.
-bool ParseLevel(std::string_view field, int& level) {
-    std::string_view digits = TrimSpace(field);
-    if (!digits.empty() && digits.front() == '+') {
-        digits.remove_prefix(1);
-        if (!digits.empty() && digits.front() == '-') {
-            return false;
-        }
-    }
-    const char* end = digits.data() + digits.size();
-    const auto [ptr, ec] = std::from_chars(digits.data(), end, level);
-    return !digits.empty() && ec == std::errc() && ptr == end;
-}
+// The most of one frame a board reply's parse may take; the rest waits for the next frame.
+constexpr std::chrono::microseconds kParseSlice{1000};
 
 std::string ReadName() {
     return engine::Preferences::Current().GetString(PreferenceKey::SAVED_USER_NAME_PPK, "");
@@ -105,7 +86,8 @@ engine::Routine LeaderboardManager::CRUpdatePlayerLeaderboardData() {
 }
 
 engine::Routine LeaderboardManager::CRGetPlayerLeaderboardData(BoardCallback callback) {
-    auto request = engine::HttpClient::Current().Get(GetLeaderboardDataUrl() + "/pipe");
+    auto request =
+        engine::HttpClient::Current().Get(GetLeaderboardDataUrl() + "/pipe", kMaxBoardBytes);
     while (!request->isDone()) {
         co_await engine::WaitFrame{};
     }
@@ -119,45 +101,23 @@ engine::Routine LeaderboardManager::CRGetPlayerLeaderboardData(BoardCallback cal
     if (!callback) {
         co_return;
     }
-    std::vector<PlayerLeaderboardData> data;
+    // A slice per frame, so that no reply, however long, holds up a frame.
+    BoardReplyParser parser(request->body);
     try {
-        data = ConvertData(request->body);
+        while (!parser.Advance(BoardReplyParser::Clock::now() + kParseSlice)) {
+            co_await engine::WaitFrame{};
+        }
     } catch (const std::invalid_argument& e) {
         engine::Log::Warning(std::string("Error downloading: ") + e.what());
         co_return;
     }
-    callback(std::move(data));
+    callback(parser.TakeEntries());
 }
 
 std::vector<PlayerLeaderboardData> LeaderboardManager::ConvertData(std::string_view data) {
-    std::vector<PlayerLeaderboardData> entries;
-    int lineNumber = 0;
-    while (!data.empty()) {
-        const std::size_t end = data.find('\n');
-        const std::string_view line = data.substr(0, end);
-        data = end == std::string_view::npos ? std::string_view() : data.substr(end + 1);
-        ++lineNumber;
-        if (line.empty()) {
-            continue;
-        }
-        const std::size_t bar = line.find('|');
-        const std::string_view levelField =
-            bar == std::string_view::npos ? std::string_view()
-                                          : line.substr(bar + 1, line.find('|', bar + 1) - bar - 1);
-        int level = 0;
-        if (bar == std::string_view::npos || !ParseLevel(levelField, level)) {
-            throw std::invalid_argument("reply line " + std::to_string(lineNumber) +
-                                        " has no valid level");
-        }
-        PlayerLeaderboardData entry;
-        entry.SetName(std::string(line.substr(0, bar)));
-        entry.SetLevel(level);
-        entries.push_back(std::move(entry));
-    }
-    const PlayerLeaderboardDataComparer comparer;
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const auto& x, const auto& y) { return comparer.Compare(x, y) < 0; });
-    return entries;
+    BoardReplyParser parser(data);
+    parser.Advance(BoardReplyParser::Clock::time_point::max());
+    return parser.TakeEntries();
 }
 
 }  // namespace brimtol

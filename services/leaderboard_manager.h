@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ class LeaderboardManager : public engine::Component {
     using ExistsCallback = std::function<void(bool isExists)>;
     using BoardCallback = std::function<void(std::vector<PlayerLeaderboardData> data)>;
 
+    // The longest board reply taken in. The service sends at most 10,000 entries of names of at
+    // most 32 bytes, some 600 KB; a longer reply fails as a failed download does.
+    static constexpr std::size_t kMaxBoardBytes = 1024 * 1024;
+
     int maxUser = 20;
     // Deployment settings; the access codes are secrets and never logged.
     std::string leaderboardPrivateCode;
@@ -38,7 +43,8 @@ class LeaderboardManager : public engine::Component {
     void SetPlayerLeaderboardData();
     void GetPlayerLeaderboardData(BoardCallback callback);
 
-    // Parses a board reply ("name|level|..." per line) and sorts it best first. Throws
+    // Parses a board reply ("name|level|..." per line) and sorts it best first, all at once;
+    // the download parses the same way a slice per frame (BoardReplyParser). Throws
     // std::invalid_argument naming the line when one has no level or a bad one.
     static std::vector<PlayerLeaderboardData> ConvertData(std::string_view data);
     // The upload address for a name and level (carries the private code).

@@ -144,6 +144,17 @@ const Setting* Find(std::string_view key) {
     return nullptr;
 }
 
+// A key as a message names it: a setting's name or a misspelt one, which are letters only. Any
+// other key is not shown, since it may be a value put where a key goes, an access code even.
+std::string ShownKey(std::string_view key) {
+    constexpr std::size_t kLongest = 40;
+    const bool letters =
+        !key.empty() && key.size() <= kLongest && std::all_of(key.begin(), key.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        });
+    return letters ? std::string(key) : "a key of other than letters (not shown)";
+}
+
 [[noreturn]] void Fail(const std::string& where, const std::string& problem) {
     throw SettingsError(where + ": " + problem);
 }
@@ -157,7 +168,7 @@ std::string UnusableValueMessage(const std::string& fileName, const std::string*
     }
     const Setting* setting = Find(*key);
     if (setting == nullptr) {
-        return fileName + ": " + *key + ": unknown setting";
+        return fileName + ": " + ShownKey(*key) + ": unknown setting";
     }
     const bool count = std::holds_alternative<int Settings::*>(setting->field);
     return fileName + ": " + *key + ": " + (count ? kCountProblem : "must be a string");
@@ -177,9 +188,10 @@ Json ParseFile(const Settings::File& file) {
                 throw SettingsError(file.name + ": invalid JSON at line " +
                                     std::to_string(error.line()) + ", column " +
                                     std::to_string(error.column()) +
-                                    (key != nullptr ? ", after " + *key : ""));
+                                    (key != nullptr ? ", after " + ShownKey(*key) : ""));
             case Kind::RepeatedKey:
-                Fail(file.name + ": " + (key != nullptr ? *key : std::string()), "given twice");
+                Fail(file.name + ": " + (key != nullptr ? ShownKey(*key) : std::string()),
+                     "given twice");
             case Kind::TooDeep:
             case Kind::NumberTooLarge:
                 throw SettingsError(UnusableValueMessage(file.name, key));
@@ -245,7 +257,7 @@ void ApplyFile(Settings& settings, const Settings::File& file, bool shipped) {
     }
     for (const auto& [key, value] : json.items()) {
         const Setting* setting = Find(key);
-        const std::string where = file.name + ": " + key;
+        const std::string where = file.name + ": " + ShownKey(key);
         if (setting == nullptr) {
             Fail(where, "unknown setting");
         }

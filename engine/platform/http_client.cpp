@@ -18,7 +18,19 @@ void HttpClient::CompleteAsFailure(Request& request, std::string error) {
     request.done_ = true;
 }
 
-std::shared_ptr<HttpClient::Request> NullHttpClient::Get(std::string) {
+std::string HttpClient::TooLargeError(std::size_t maxBodyBytes) {
+    constexpr std::size_t kKiB = 1024;
+    constexpr std::size_t kMiB = kKiB * kKiB;
+    if (maxBodyBytes != 0 && maxBodyBytes % kMiB == 0) {
+        return "reply larger than " + std::to_string(maxBodyBytes / kMiB) + " MiB";
+    }
+    if (maxBodyBytes != 0 && maxBodyBytes % kKiB == 0) {
+        return "reply larger than " + std::to_string(maxBodyBytes / kKiB) + " KiB";
+    }
+    return "reply larger than " + std::to_string(maxBodyBytes) + " bytes";
+}
+
+std::shared_ptr<HttpClient::Request> NullHttpClient::Get(std::string, std::size_t) {
     auto request = std::make_shared<Request>();
     CompleteAsFailure(*request, "network unavailable");
     return request;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace engine {
 
@@ -46,7 +47,8 @@ class HttpClient {
         std::chrono::milliseconds totalLimit{15000};
     };
 
-    // The largest body a reply may carry; a longer one makes the request fail.
+    // The largest body a reply may carry unless the request says less; a longer one makes the
+    // request fail.
     static constexpr std::size_t kMaxBodyBytes = 4 * 1024 * 1024;
 
     // The current context's client.
@@ -55,8 +57,11 @@ class HttpClient {
     virtual ~HttpClient() = default;
 
     // Starts a GET of `url`; returns at once. The transfer runs to its end even when the caller
-    // drops the request; redirects are not followed (a 3xx reply is reported as it is).
-    virtual std::shared_ptr<Request> Get(std::string url) = 0;
+    // drops the request; redirects are not followed (a 3xx reply is reported as it is). A body
+    // longer than `maxBodyBytes` (at most kMaxBodyBytes) is not taken in: the request fails as
+    // a network failure, "reply larger than ...", as soon as the length shows.
+    virtual std::shared_ptr<Request> Get(std::string url, std::size_t maxBodyBytes) = 0;
+    std::shared_ptr<Request> Get(std::string url) { return Get(std::move(url), kMaxBodyBytes); }
 
     // Moves every transfer on as far as it can go without waiting and completes the finished
     // ones. Never blocks.
@@ -65,6 +70,8 @@ class HttpClient {
   protected:
     // Marks the request done, as a network failure with `error`.
     static void CompleteAsFailure(Request& request, std::string error);
+    // The error text of a reply longer than `maxBodyBytes`: "reply larger than 1 MiB".
+    static std::string TooLargeError(std::size_t maxBodyBytes);
     // Marks the request done with what its fields now hold.
     static void Complete(Request& request) { request.done_ = true; }
 };
@@ -72,7 +79,8 @@ class HttpClient {
 // The client of a platform with no network: every request completes at once as a failure.
 class NullHttpClient final : public HttpClient {
   public:
-    std::shared_ptr<Request> Get(std::string url) override;
+    using HttpClient::Get;
+    std::shared_ptr<Request> Get(std::string url, std::size_t maxBodyBytes) override;
     void Poll() override {}
 };
 

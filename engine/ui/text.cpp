@@ -14,7 +14,7 @@ void Text::SetText(std::string_view text) {
 }
 
 std::uint64_t Text::Version() const {
-    const Snapshot now{fontSize, alignment, wrap, lineSpacing, bestFit, minFontSize};
+    const Snapshot now{fontSize, alignment, wrap, lineSpacing, bestFit, minFontSize, clipToRect};
     if (!(now == seen_)) {
         seen_ = now;
         ++version_;
@@ -33,6 +33,7 @@ const TextLayout& Text::LayoutFor(glm::vec2 boxSize) const {
         settings.lineSpacing = lineSpacing;
         settings.bestFit = bestFit;
         settings.minFontSize = minFontSize;
+        settings.clipped = clipToRect;
         layout_.Build(FontAtlas::Default(), text_, settings);
         layoutVersion_ = version;
         layoutBox_ = boxSize;

@@ -28,7 +28,8 @@ class Text : public Graphic {
     // the rectangle; measured when the text or the rectangle changes, never per frame.
     bool bestFit = false;
     float minFontSize = 0.0f;
-    // Glyphs, or the parts of them, outside the rectangle are not drawn.
+    // Glyphs, or the parts of them, outside the rectangle are not drawn; a line aligned left is
+    // then laid out only as far as it can show (see TextLayout::Settings::clipped).
     bool clipToRect = false;
 
     const std::string& text() const { return text_; }
@@ -36,7 +37,7 @@ class Text : public Graphic {
     void SetText(std::string_view text);
 
     // Bumps whenever the text or a setting of its layout (size, alignment, wrapping,
-    // line spacing, best fit) has changed since it was last read, so caches keyed by it
+    // line spacing, best fit, clipping) has changed since it was last read, so caches keyed by it
     // stay valid otherwise.
     std::uint64_t Version() const;
 
@@ -54,6 +55,7 @@ class Text : public Graphic {
         float lineSpacing = 0.0f;
         bool bestFit = false;
         float minFontSize = 0.0f;
+        bool clipToRect = false;
 
         bool operator==(const Snapshot&) const = default;
     };

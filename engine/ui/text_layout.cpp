@@ -1,6 +1,7 @@
 #include "engine/ui/text_layout.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/ui/font_atlas.h"
 #include "engine/ui/utf8.h"
@@ -22,6 +23,27 @@ int Column(TextAnchor anchor) {
 
 int Row(TextAnchor anchor) {
     return static_cast<int>(anchor) / 3;
+}
+
+// How far along a line at `fontSize` is worth laying out: beyond this pen position nothing of
+// it can show. Only a clipped, unwrapped line aligned left has such an end, since its start
+// stays put whatever its length. With best fit it is where the line would leave the box at the
+// floor: a line cut there cannot fit at any size, so the fit comes out at the floor, as it would
+// for the whole line. An em of slack keeps glyphs whose ink starts left of their pen.
+float LayoutEnd(const TextLayout::Settings& settings, float fontSize) {
+    constexpr float kNoEnd = std::numeric_limits<float>::infinity();
+    if (!settings.clipped || settings.wrap || Column(settings.alignment) != 0) {
+        return kNoEnd;
+    }
+    float scale = 1.0f;
+    if (settings.bestFit) {
+        const float floor = std::max(0.0f, std::min(settings.minFontSize, settings.fontSize));
+        if (floor <= 0.0f) {
+            return kNoEnd;
+        }
+        scale = fontSize / floor;
+    }
+    return (std::max(settings.boxSize.x, 0.0f) + fontSize) * scale;
 }
 
 }  // namespace
@@ -69,6 +91,7 @@ void TextLayout::BuildAt(const FontAtlas& font, std::string_view utf8, const Set
     penX_ = 0.0f;
     fontSize_ = fontSize;
     spaceGlyph_ = font.GlyphFor(U' ');
+    const float lineEnd = LayoutEnd(settings, fontSize);
     int previous = -1;
     int lastSpace = -1;
     for (std::size_t offset = 0; offset < utf8.size();) {
@@ -103,6 +126,10 @@ void TextLayout::BuildAt(const FontAtlas& font, std::string_view utf8, const Set
         previous = glyph;
         if (c == U' ') {
             lastSpace = static_cast<int>(glyphs_.size()) - 1;
+        }
+        if (penX_ > lineEnd) {
+            // Nothing more of this line can show: go on at the next one.
+            offset = std::min(utf8.find('\n', offset), utf8.size());
         }
     }
     EndLine(lineStart_, static_cast<int>(glyphs_.size()));

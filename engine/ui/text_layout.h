@@ -31,6 +31,10 @@ class TextLayout {
         // at minFontSize when none does.
         bool bestFit = false;
         float minFontSize = 0.0f;
+        // Nothing outside the box is drawn. Then an unwrapped line aligned left is laid out only
+        // until it has run past the box (at the smallest size best fit may take), so a huge
+        // text costs what the part of it that shows costs, and fits and shows as it would whole.
+        bool clipped = false;
     };
     // One glyph: its atlas slot, its pen position on the baseline and its advance.
     struct PlacedGlyph {

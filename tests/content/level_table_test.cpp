@@ -141,13 +141,23 @@ TEST(LevelTableTest, GoodEntryReachesEveryProperty) {
     EXPECT_EQ(copy.ListStackConfig()[1].ListIndexOfDeadlyPart(), second.ListIndexOfDeadlyPart());
 }
 
-// Each case is the good table changed by one JSON Patch, or a whole text; an empty `expected`
-// means the table is accepted.
+// Each case is the good table changed by one JSON Patch or by `edit`, or a whole text; an empty
+// `expected` means the table is accepted.
 struct TableCase {
     std::string_view patch = "";
     std::string_view text = "";
+    void (*edit)(nlohmann::json& table) = nullptr;
     std::string_view expected = "";
 };
+
+// `count` copies of the array's first element.
+void Repeat(nlohmann::json& array, std::size_t count) {
+    const nlohmann::json first = array.at(0);
+    array = nlohmann::json::array();
+    for (std::size_t i = 0; i < count; ++i) {
+        array.push_back(first);
+    }
+}
 
 const TableCase kCases[] = {
     // Types and ranges of numbers.
@@ -233,6 +243,22 @@ const TableCase kCases[] = {
      .expected = "t.json: entry 1: minLevel: given twice"},
     {.text = R"({"levels": [{"stacks": [{}, {"stackType": "A", "stackType": "B"}]}]})",
      .expected = "t.json: entry 0: stacks[1].stackType: given twice"},
+    // A fault inside a field's value is reported at the field, however deep it lies.
+    {.text = R"({"levels": [{"stacks": [{"listIndexOfDeadlyPart":
+                   {"a": {"b": {"c": {"d": 1, "d": 2}}}}}]}]})",
+     .expected = "t.json: entry 0: stacks[0].listIndexOfDeadlyPart.a: given twice"},
+    // A key is named as written only when it is short and printable.
+    {.text = R"({"levels": [{"\u001b[2Jred": 1}]})",
+     .expected = R"(t.json: entry 0: "\u001b[2Jred": unknown field)"},
+    {.text = R"({"levels": [{"stackType\u007f": 1}]})",
+     .expected = R"(t.json: entry 0: "stackType\u007f": unknown field)"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/0/stackType",
+                   "value": "STACK\u009b8"}])",
+     .expected = "t.json: entry 0: stacks[0].stackType: must be one of STACK_6_PARTS, "
+                 "STACK_8_PARTS, STACK_10_PARTS, STACK_12_PARTS, STACK_16_PARTS, not "
+                 R"("STACK\u009b8")"},
+    {.edit = [](nlohmann::json& t) { t["levels"][0][std::string(100, 'k')] = 1; },
+     .expected = R"(t.json: entry 0: "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...: unknown field)"},
     // The shape of the table.
     {.patch = R"([{"op": "replace", "path": "", "value": [1, 2]}])",
      .expected = R"(t.json: must be an object with a "levels" array, not an array)"},
@@ -249,6 +275,63 @@ const TableCase kCases[] = {
      .expected = R"(t.json: entry 0: stacks[1]: must be an object, not "ring")"},
     // An empty table is a valid table; the game then builds empty towers.
     {.text = R"({"levels": []})"},
+    // Bounds no sane design comes near: past them a level takes seconds to build or its
+    // pillar can no longer turn.
+    {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/0/maxStackNumber",
+                   "value": 100000}])",
+     .expected = "t.json: entry 0: stacks[0].maxStackNumber: must be at most 500, not 100000"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/0/maxStackNumber", "value": 500},
+                  {"op": "replace", "path": "/levels/0/stacks/1/minStackNumber", "value": 500},
+                  {"op": "replace", "path": "/levels/0/stacks/1/maxStackNumber", "value": 500}])"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/0/maxStackNumber", "value": 500},
+                  {"op": "replace", "path": "/levels/0/stacks/1/maxStackNumber", "value": 501}])",
+     .expected = "t.json: entry 0: stacks[1].maxStackNumber: must be at most 500, not 501"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/0/maxStackNumber", "value": 500},
+                  {"op": "replace", "path": "/levels/0/stacks/1/maxStackNumber", "value": 450},
+                  {"op": "copy", "from": "/levels/0/stacks/0", "path": "/levels/0/stacks/-"}])",
+     .expected = "t.json: entry 0: stacks: must hold at most 1000 rings in all (the sum of their "
+                 "maxStackNumber), not 1450"},
+    {.edit = [](nlohmann::json& t) { Repeat(t["levels"][0]["stacks"], 100); }},
+    {.edit = [](nlohmann::json& t) { Repeat(t["levels"][0]["stacks"], 101); },
+     .expected = "t.json: entry 0: stacks: must hold at most 100 ring groups, not 101"},
+    {.edit = [](nlohmann::json& t) { Repeat(t["levels"], 1000); }},
+    {.edit = [](nlohmann::json& t) { Repeat(t["levels"], 1001); },
+     .expected = "t.json: levels: must hold at most 1000 entries, not 1001"},
+    {.edit =
+         [](nlohmann::json& t) {
+             t["levels"][0]["stacks"][1]["listIndexOfDeadlyPart"] = std::vector<int>(16, 1);
+         }},
+    {.edit =
+         [](nlohmann::json& t) {
+             t["levels"][0]["stacks"][1]["listIndexOfDeadlyPart"] = std::vector<int>(17, 1);
+         },
+     .expected = "t.json: entry 0: stacks[1].listIndexOfDeadlyPart: must hold at most 16 indices, "
+                 "not 17"},
+    {.patch = R"([{"op": "replace", "path": "/levels/1/maxCenterPillarRotatingSpeed",
+                   "value": 3e38}])",
+     .expected =
+         "t.json: entry 1: maxCenterPillarRotatingSpeed: must be from 0 to 1000, not 3e+38"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/minCenterPillarRotatingSpeed",
+                   "value": -5}])",
+     .expected = "t.json: entry 0: minCenterPillarRotatingSpeed: must be from 0 to 1000, not -5"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/minCenterPillarRotatingSpeed", "value": 0},
+                  {"op": "replace", "path": "/levels/0/maxCenterPillarRotatingSpeed",
+                   "value": 1000},
+                  {"op": "replace", "path": "/levels/0/maxCenterPillarRotatingTime",
+                   "value": 3600}])"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/maxCenterPillarRotatingTime",
+                   "value": 1e30}])",
+     .expected = "t.json: entry 0: maxCenterPillarRotatingTime: must be at most 3600, not 1e+30"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/1/firstStackAngle", "value": -360},
+                  {"op": "replace", "path": "/levels/0/stacks/1/rotationChangeAmount",
+                   "value": 360}])"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/1/firstStackAngle",
+                   "value": 1e30}])",
+     .expected = "t.json: entry 0: stacks[1].firstStackAngle: must be from -360 to 360, not 1e+30"},
+    {.patch = R"([{"op": "replace", "path": "/levels/1/stacks/0/rotationChangeAmount",
+                   "value": -2147483648}])",
+     .expected = "t.json: entry 1: stacks[0].rotationChangeAmount: must be from -360 to 360, not "
+                 "-2147483648"},
 };
 
 void PrintTo(const TableCase& c, std::ostream* out) {
@@ -259,10 +342,17 @@ class LevelTableCaseTest : public testing::TestWithParam<TableCase> {};
 
 TEST_P(LevelTableCaseTest, GivesTheExpectedVerdict) {
     const TableCase& c = GetParam();
-    const std::string text =
-        c.text.empty()
-            ? nlohmann::json::parse(kGoodTable).patch(nlohmann::json::parse(c.patch)).dump()
-            : std::string(c.text);
+    std::string text(c.text);
+    if (text.empty()) {
+        nlohmann::json table = nlohmann::json::parse(kGoodTable);
+        if (!c.patch.empty()) {
+            table = table.patch(nlohmann::json::parse(c.patch));
+        }
+        if (c.edit != nullptr) {
+            c.edit(table);
+        }
+        text = table.dump();
+    }
     if (c.expected.empty()) {
         EXPECT_NO_THROW(LevelTable::Parse(text, "t.json"));
         return;

@@ -151,6 +151,9 @@ TEST(DeploymentSettingsTest, MalformedSettingsAreRefusedNamingTheFileAndTheKey) 
         std::string message;
     } cases[] = {
         {R"({"colour": "red"})", {}, file + ": colour: unknown setting"},
+        {R"({"max_user": 20})",
+         {},
+         file + ": a key of other than letters (not shown): unknown setting"},
         {R"({"caption": 3})", {}, file + ": caption: must be a string"},
         {R"({"maxUser": "20"})", {}, file + ": maxUser: " + count},
         {R"({"maxUser": 2.5})", {}, file + ": maxUser: " + count},
@@ -238,6 +241,11 @@ TEST(DeploymentSettingsTest, NoMessageQuotesAnAccessCode) {
         {"", "{}", {{"BRIMTOL_LEADERBOARD_PUBLIC_CODE", code}}},
         {"", "{}", {{"BRIMTOL_INTERNET_CHECK_URL", code}}},
         {R"({"leaderboardPrivateCode": ")" + code + R"("})", "{}", {}},
+        // A code put where a key goes, as a pasted file might have it.
+        {"", R"({")" + code + R"(": "leaderboardPrivateCode"})", {}},
+        {"", R"({")" + code + R"(": 1, ")" + code + R"(": 2})", {}},
+        {"", R"({")" + code + R"(": 1e999})", {}},
+        {"", R"({")" + code + R"(" 1})", {}},
     };
     for (const auto& c : cases) {
         const std::string shipped =

@@ -242,29 +242,39 @@ TEST(HttpClientTest, ConnectionThatNeverOpensFailsAtTheConnectLimit) {
     ExpectNoAddress(request->error, url);
 }
 
-TEST(HttpClientTest, BodiesOverFourMebibytesAreRefused) {
+TEST(HttpClientTest, BodiesOverTheirLimitAreRefused) {
     constexpr std::size_t kLimit = HttpClient::kMaxBodyBytes;
+    constexpr std::size_t kMiB = 1024 * 1024;
     const struct {
         std::string path;
         std::size_t size;
-        bool accepted;
+        // What the request asks for; 0: the client's own limit.
+        std::size_t limit;
+        std::string error;
     } cases[] = {
-        {"/bytes/", kLimit, true},
-        {"/bytes/", kLimit + 1, false},         // refused from its Content-Length
-        {"/chunked/", 5 * 1024 * 1024, false},  // refused while it streams in
+        {"/bytes/", kLimit, 0, ""},
+        {"/bytes/", kLimit + 1, 0, "reply larger than 4 MiB"},  // refused from its Content-Length
+        {"/chunked/", 5 * kMiB, 0, "reply larger than 4 MiB"},  // refused while it streams in
+        {"/bytes/", kMiB, kMiB, ""},
+        {"/bytes/", kMiB + 1, kMiB, "reply larger than 1 MiB"},
+        {"/chunked/", 2 * kMiB, kMiB, "reply larger than 1 MiB"},
+        {"/bytes/", 1001, 1000, "reply larger than 1000 bytes"},
+        // A request cannot ask for more than the client's own limit.
+        {"/bytes/", kLimit + 1, 2 * kLimit, "reply larger than 4 MiB"},
     };
     LocalServer server;
     CurlHttpClient client;
     for (const auto& c : cases) {
         const std::string url = server.Url(c.path + std::to_string(c.size));
-        SCOPED_TRACE(url);
-        const auto request = client.Get(url);
+        SCOPED_TRACE(url + ", limit " + std::to_string(c.limit));
+        const auto request = c.limit == 0 ? client.Get(url) : client.Get(url, c.limit);
         PollUntilDone(client, *request);
         ASSERT_TRUE(request->isDone());
-        EXPECT_EQ(request->networkFailed, !c.accepted);
-        EXPECT_EQ(request->body.size(), c.accepted ? c.size : 0);
-        if (!c.accepted) {
-            EXPECT_EQ(request->error, "reply larger than 4 MiB");
+        const bool accepted = c.error.empty();
+        EXPECT_EQ(request->networkFailed, !accepted);
+        EXPECT_EQ(request->body.size(), accepted ? c.size : 0);
+        EXPECT_EQ(request->error, c.error);
+        if (!accepted) {
             EXPECT_EQ(request->httpStatus, 0);
         }
     }

@@ -145,6 +145,11 @@ class LeaderboardWorld {
         screen_->OnShow();
     }
 
+    // Gives the game a new HTTP client with these limits.
+    void UseHttp(engine::HttpClient::Options options) {
+        game_.context().SetHttp(std::make_unique<engine::CurlHttpClient>(options));
+    }
+
     void Step(int frames = 1) { app_.Step(frames); }
     // Steps frames until `done` holds after one, at most for 5 s of wall time.
     bool Await(const std::function<bool()>& done) {

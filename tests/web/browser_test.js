@@ -145,7 +145,8 @@ const cases = {
     const homePicture = await run.picture('home');
     // The title at the top, the level's yellow ball, and the dark leaderboard button.
     check(share(homePicture, [27, 27, 47], [0.05, 0.1, 0.95, 0.2]) > 0.1, 'the home title is missing');
-    check(share(homePicture, [240, 200, 50], [0.3, 0.3, 0.7, 0.55], 70) > 0.02, 'the ball is missing');
+    // The ball bounces: the band holds it from the top of its bounce down to the ring.
+    check(share(homePicture, [240, 200, 50], [0.3, 0.3, 0.7, 0.68], 70) > 0.015, 'the ball is missing');
     check(share(homePicture, [27, 27, 47], [0.45, 0.9, 0.55, 0.95]) > 0.3,
           'the leaderboard button is missing');
     check(page.errors.length === 0, `console errors: ${page.errors.join('; ')}`);

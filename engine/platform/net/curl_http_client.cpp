@@ -15,6 +15,7 @@ namespace {
 // One transfer in flight; the body grows here so that the request stays empty until it is done.
 struct Transfer {
     std::shared_ptr<HttpClient::Request> request;
+    std::size_t maxBodyBytes = HttpClient::kMaxBodyBytes;
     std::string body;
     bool bodyTooLarge = false;
 };
@@ -47,7 +48,7 @@ std::string NoProxyList() {
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
     Transfer& transfer = *static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (transfer.body.size() + bytes > HttpClient::kMaxBodyBytes) {
+    if (transfer.body.size() + bytes > transfer.maxBodyBytes) {
         transfer.bodyTooLarge = true;
         return 0;
     }
@@ -56,11 +57,7 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
 }
 
 // Texts from curl's code table only: curl's error buffer may name the host.
-std::string FailureText(CURL* easy, CURLcode result, const Transfer& transfer,
-                        const HttpClient::Options& options) {
-    if (transfer.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-        return "reply larger than " + std::to_string(HttpClient::kMaxBodyBytes >> 20) + " MiB";
-    }
+std::string FailureText(CURL* easy, CURLcode result, const HttpClient::Options& options) {
     if (result == CURLE_OPERATION_TIMEDOUT) {
         curl_off_t connected = 0;
         curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
@@ -98,7 +95,8 @@ void CurlHttpClient::Transfers::Configure(CURL* easy, const std::string& url,
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options.connectLimit.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalLimit.count()));
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(transfer.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 }
@@ -114,8 +112,10 @@ void CurlHttpClient::Transfers::Finish(CURL* easy, CURLcode result) {
             request.error = "HTTP status " + std::to_string(request.httpStatus);
         }
         Complete(request);
+    } else if (transfer.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        CompleteAsFailure(request, TooLargeError(transfer.maxBodyBytes));
     } else {
-        CompleteAsFailure(request, FailureText(easy, result, transfer, options));
+        CompleteAsFailure(request, FailureText(easy, result, options));
     }
     curl_multi_remove_handle(multi, easy);
     curl_easy_cleanup(easy);
@@ -144,7 +144,8 @@ CurlHttpClient::~CurlHttpClient() {
     }
 }
 
-std::shared_ptr<HttpClient::Request> CurlHttpClient::Get(std::string url) {
+std::shared_ptr<HttpClient::Request> CurlHttpClient::Get(std::string url,
+                                                         std::size_t maxBodyBytes) {
     auto request = std::make_shared<Request>();
     CURL* easy = transfers->multi != nullptr ? curl_easy_init() : nullptr;
     if (easy == nullptr) {
@@ -153,6 +154,7 @@ std::shared_ptr<HttpClient::Request> CurlHttpClient::Get(std::string url) {
     }
     Transfer& transfer = transfers->inFlight[easy];
     transfer.request = request;
+    transfer.maxBodyBytes = std::min(maxBodyBytes, kMaxBodyBytes);
     transfers->Configure(easy, url, transfer);
     if (curl_multi_add_handle(transfers->multi, easy) != CURLM_OK) {
         transfers->inFlight.erase(easy);

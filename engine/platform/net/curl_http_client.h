@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -20,7 +21,8 @@ class CurlHttpClient final : public HttpClient {
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-    std::shared_ptr<Request> Get(std::string url) override;
+    using HttpClient::Get;
+    std::shared_ptr<Request> Get(std::string url, std::size_t maxBodyBytes) override;
     void Poll() override;
 
   private:

@@ -69,7 +69,9 @@ struct Sound final : AudioOutput {
 
 struct Network final : HttpClient {
     explicit Network(Calls& calls) : calls(calls) {}
-    std::shared_ptr<Request> Get(std::string) override { return std::make_shared<Request>(); }
+    std::shared_ptr<Request> Get(std::string, std::size_t) override {
+        return std::make_shared<Request>();
+    }
     void Poll() override { calls.push_back("network"); }
     Calls& calls;
 };

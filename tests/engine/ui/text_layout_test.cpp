@@ -188,6 +188,43 @@ TEST(TextLayoutTest, ATextRebuildsItsLayoutOnlyWhenSomethingChanged) {
     EXPECT_LT(text->Layout().FontSize(), text->fontSize) << "too large for its box now";
 }
 
+// A leaderboard row's name: aligned left, shrinking to a floor, clipped at its box. A name of a
+// million letters shows and is laid out as its first two hundred are, whatever follows it.
+TEST(TextLayoutTest, AClippedLineIsLaidOutOnlyAsFarAsItsBoxShowsIt) {
+    const struct {
+        TextAnchor alignment;
+        bool bestFit;
+    } cases[] = {
+        {TextAnchor::MiddleLeft, true},
+        {TextAnchor::UpperLeft, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bestFit ? "best fit" : "fixed size");
+        test::UiTestScene scene;
+        const auto name = [&](const std::string& text) {
+            Text* shown = scene.Add<Text>("name", {0, 0}, {310, 92});
+            shown->fontSize = 44.0f;
+            shown->alignment = c.alignment;
+            shown->bestFit = c.bestFit;
+            shown->minFontSize = 26.0f;
+            shown->clipToRect = true;
+            shown->SetText(text);
+            return shown;
+        };
+        const TextLayout& huge = name("1. " + std::string(1000000, 'W') + "\nLevel 3")->Layout();
+        const TextLayout& head = name("1. " + std::string(200, 'W') + "\nLevel 3")->Layout();
+        EXPECT_EQ(huge.FontSize(), head.FontSize());
+        EXPECT_EQ(huge.Fits({310, 92}), head.Fits({310, 92}));
+        ASSERT_EQ(huge.Glyphs().size(), head.Glyphs().size());
+        EXPECT_LT(huge.Glyphs().size(), 100u);
+        for (std::size_t i = 0; i < huge.Glyphs().size(); ++i) {
+            EXPECT_EQ(huge.Glyphs()[i].glyph, head.Glyphs()[i].glyph) << i;
+            EXPECT_EQ(huge.Glyphs()[i].pen, head.Glyphs()[i].pen) << i;
+        }
+        EXPECT_EQ(LineTexts(huge).back(), "Level 3");
+    }
+}
+
 TEST(FontAtlasTest, BakesEveryGlyphItShowsAndFallsBackForTheRest) {
     const FontAtlas& font = Font();
     EXPECT_GT(font.Ascent(), 0.5f);
