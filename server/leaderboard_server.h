@@ -14,6 +14,7 @@
 
 namespace server {
 
+class BoardReplyCache;
 class BoardStore;
 class UploadRateLimiter;
 struct StoredBoard;
@@ -27,6 +28,9 @@ struct StoredBoard;
 // time and never logged. While the store cannot be reached, uploads and downloads answer 503 with
 // Retry-After. Several services may share one store: each reads the boards again when it meets
 // an unknown code (at most ten times a second), and replaced codes are refused by all at once.
+// A board's download reply is kept until the board changes, through this service or any other
+// writer of the store: every download asks the store for the board's version, never for stale
+// rows.
 class LeaderboardServer {
   public:
     struct Options {
@@ -102,6 +106,7 @@ class LeaderboardServer {
 
     Options options;
     std::unique_ptr<BoardStore> store;
+    std::unique_ptr<BoardReplyCache> replies;
     std::unique_ptr<UploadRateLimiter> rateLimiter;
     std::unique_ptr<HttpFront> http;
 
