@@ -1,13 +1,22 @@
 // Load test of the leaderboard service over 127.0.0.1, one store after another in one run: one
 // instance on SQLite, one on Redis, two on one Redis. Clients on keep-alive connections, spread
 // evenly over the instances, upload (each upload raises a level, seeding a board of 1,000
-// entries) and then download that board; uploads and downloads per second with their latency
-// percentiles, side by side in one table. Each phase is bounded in requests and in time. Redis
-// runs its own redis-server in a scratch folder, syncing its append-only file before every
-// answer, as SQLite does with synchronous=FULL (--everysec: once a second).
-//   leaderboard_load_bench [--uploads N] [--downloads N] [--seconds S] [--clients N]
-//                          [--everysec] [--dir FOLDER]
+// entries) from one, two and several connections, and then download that board from many;
+// requests per second with their latency percentiles, side by side in one table. Each phase is
+// bounded in requests and in time. Redis runs its own redis-server in a scratch folder, syncing
+// its append-only file before every answer, as SQLite does with synchronous=FULL (--everysec:
+// once a second).
+//
+// Baselines put the figures in proportion: a raw loop of SQLite commits, one upsert each, with
+// the store's pragmas on the same disk (the most one connection's uploads could reach), and a
+// server on the same HTTP front that answers every download with the board's bytes, held
+// constant (the most downloads could reach). Other work on the machine changes both a lot from
+// second to second, so a phase and its baseline run by turns, in rounds of a second or so each,
+// and the ratio is the median of the rounds' ratios.
+//   leaderboard_load_bench [--uploads N] [--downloads N] [--seconds S] [--rounds N]
+//                          [--clients N] [--download-clients N] [--everysec] [--dir FOLDER]
 #include <httplib.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -15,14 +24,18 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "server/http_front.h"
 #include "server/leaderboard_server.h"
+#include "server/leaderboard_store.h"
 #include "soak/redis_process.h"
 
 namespace {
@@ -35,7 +48,11 @@ struct Settings {
     int uploads = 20000;
     int downloads = 20000;
     double seconds = 5;
+    // How many turns a phase and its baseline take, each.
+    int rounds = 5;
+    // Connections of the widest upload phase; the first two use one and two.
     int clients = 8;
+    int downloadClients = 64;
     bool everySecond = false;
     std::filesystem::path dir = std::filesystem::temp_directory_path();
 };
@@ -50,19 +67,28 @@ struct PhaseResult {
     std::vector<double> latenciesMs;
     int failures = 0;
     double seconds = 0;
-    std::size_t bytes = 0;
+    std::string body;
+};
+
+// A phase run by turns with its baseline.
+struct Paired {
+    PhaseResult measured;
+    PhaseResult baseline;
+    std::vector<double> roundRatios;
 };
 
 struct SetupResult {
-    PhaseResult uploads;
-    PhaseResult downloads;
+    // Uploads from one and from two connections, each by turns with raw commits on SQLite.
+    std::vector<Paired> narrowUploads;
+    PhaseResult wideUploads;
+    // Downloads by turns with the constant reply of the same bytes.
+    Paired downloads;
 };
 
 // Runs `requests` GETs split over the clients, each client on one keep-alive connection to the
 // instance `ports[client % ports.size()]`; `target(client, i)` names the i-th request of a client.
-template <class Target>
 PhaseResult RunPhase(const std::vector<int>& ports, int clients, int requests, double seconds,
-                     Target target) {
+                     const std::function<std::string(int, int)>& target) {
     std::vector<PhaseResult> perClient(clients);
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::duration<double>(seconds);
@@ -76,14 +102,14 @@ PhaseResult RunPhase(const std::vector<int>& ports, int clients, int requests, d
             result.latenciesMs.reserve(requests / clients);
             for (int i = 0; i < requests / clients && Clock::now() < deadline; ++i) {
                 const auto sent = Clock::now();
-                const httplib::Result reply = client.Get(target(c, i));
+                httplib::Result reply = client.Get(target(c, i));
                 const auto answered = Clock::now();
                 result.latenciesMs.push_back(
                     std::chrono::duration<double, std::milli>(answered - sent).count());
                 if (!reply || reply->status != 200) {
                     ++result.failures;
-                } else {
-                    result.bytes = reply->body.size();
+                } else if (i == 0) {
+                    result.body = std::move(reply->body);
                 }
             }
         });
@@ -93,11 +119,13 @@ PhaseResult RunPhase(const std::vector<int>& ports, int clients, int requests, d
     }
     PhaseResult total;
     total.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    for (const PhaseResult& result : perClient) {
+    for (PhaseResult& result : perClient) {
         total.latenciesMs.insert(total.latenciesMs.end(), result.latenciesMs.begin(),
                                  result.latenciesMs.end());
         total.failures += result.failures;
-        total.bytes = std::max(total.bytes, result.bytes);
+        if (total.body.empty()) {
+            total.body = std::move(result.body);
+        }
     }
     std::sort(total.latenciesMs.begin(), total.latenciesMs.end());
     return total;
@@ -112,10 +140,110 @@ double Percentile(const std::vector<double>& sorted, double fraction) {
 }
 
 double PerSecond(const PhaseResult& result) {
-    return static_cast<double>(result.latenciesMs.size()) / result.seconds;
+    return result.seconds > 0 ? static_cast<double>(result.latenciesMs.size()) / result.seconds : 0;
 }
 
-// The instances of one setup on a fresh store, the two phases, and the store gone again.
+void Append(PhaseResult& total, PhaseResult round) {
+    total.latenciesMs.insert(total.latenciesMs.end(), round.latenciesMs.begin(),
+                             round.latenciesMs.end());
+    total.failures += round.failures;
+    total.seconds += round.seconds;
+    if (total.body.empty()) {
+        total.body = std::move(round.body);
+    }
+}
+
+// Each of the two takes the requests and the seconds it is given.
+using Phase = std::function<PhaseResult(int requests, double seconds)>;
+
+// The phase and its baseline by turns, each getting 1/rounds of the requests and the seconds.
+Paired RunPaired(const Settings& settings, int requests, const Phase& measured,
+                 const Phase& baseline) {
+    Paired paired;
+    const int perRound = std::max(1, requests / settings.rounds);
+    const double seconds = settings.seconds / settings.rounds;
+    for (int round = 0; round < settings.rounds; ++round) {
+        PhaseResult ours = measured(perRound, seconds);
+        PhaseResult theirs = baseline(perRound, seconds);
+        if (PerSecond(theirs) > 0) {
+            paired.roundRatios.push_back(PerSecond(ours) / PerSecond(theirs));
+        }
+        Append(paired.measured, std::move(ours));
+        Append(paired.baseline, std::move(theirs));
+    }
+    for (PhaseResult* total : {&paired.measured, &paired.baseline}) {
+        std::sort(total->latenciesMs.begin(), total->latenciesMs.end());
+    }
+    std::sort(paired.roundRatios.begin(), paired.roundRatios.end());
+    return paired;
+}
+
+double MedianRatio(const Paired& paired) {
+    const std::vector<double>& ratios = paired.roundRatios;
+    if (ratios.empty()) {
+        return 0;
+    }
+    const std::size_t middle = ratios.size() / 2;
+    return ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+}
+
+void Execute(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(std::string("raw commits: ") + sqlite3_errmsg(db));
+    }
+}
+
+using Database = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+// A fresh board file beside the service's, on one connection with the store's pragmas.
+Database OpenRawBoard(const std::filesystem::path& file) {
+    server::LeaderboardStore(file).AddBoard("raw private", "raw public");
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open(file.c_str(), &db);
+    Database owned(db, &sqlite3_close);
+    if (opened != SQLITE_OK) {
+        throw std::runtime_error("raw commits: cannot open " + file.string());
+    }
+    Execute(db, "PRAGMA journal_mode = WAL");
+    Execute(db, "PRAGMA synchronous = FULL");
+    Execute(db, "PRAGMA foreign_keys = ON");
+    return owned;
+}
+
+// One upsert per transaction, one after another: the most a service could acknowledge one
+// upload after another. `level` goes on rising from call to call, so every upsert writes.
+PhaseResult RawCommits(sqlite3* db, int& level, int commits, double seconds) {
+    sqlite3_stmt* prepared = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO entries (board, name, level, updated) VALUES (1, ?1, ?2, 1000) "
+                       "ON CONFLICT (board, name) DO UPDATE SET level = excluded.level, updated = "
+                       "excluded.updated WHERE excluded.level > entries.level",
+                       -1, &prepared, nullptr);
+    const Statement upsert(prepared, &sqlite3_finalize);
+    PhaseResult result;
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::duration<double>(seconds);
+    for (int i = 0; i < commits && Clock::now() < deadline; ++i) {
+        const auto begun = Clock::now();
+        const std::string name = "player-" + std::to_string(level % kBoardEntries);
+        Execute(db, "BEGIN IMMEDIATE");
+        sqlite3_bind_text(upsert.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(upsert.get(), 2, level++);
+        const int stepped = sqlite3_step(upsert.get());
+        sqlite3_reset(upsert.get());
+        if (stepped != SQLITE_DONE) {
+            throw std::runtime_error(std::string("raw commits: ") + sqlite3_errmsg(db));
+        }
+        Execute(db, "COMMIT");
+        result.latenciesMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+}
+
+// The instances of one setup on a fresh store, the phases, and the store gone again.
 SetupResult Run(const Setup& setup, const Settings& settings, const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     std::optional<soak::RedisProcess> redis;
@@ -141,15 +269,47 @@ SetupResult Run(const Setup& setup, const Settings& settings, const std::filesys
 
     SetupResult result;
     const std::string uploadBase = "/lb/" + board.privateCode + "/add-pipe/player-";
-    const int clients = settings.clients;
-    result.uploads =
-        RunPhase(ports, clients, settings.uploads, settings.seconds, [&](int client, int i) {
-            const int entry = (i * clients + client) % kBoardEntries;
-            return uploadBase + std::to_string(entry) + "/" + std::to_string(i);
-        });
+    // Levels only rise, from phase to phase and round to round, so every upload is a write.
+    int serviceLevel = 0;
+    const auto uploads = [&](int clients) {
+        return [&, clients](int requests, double seconds) {
+            const int firstLevel = serviceLevel;
+            serviceLevel += requests;
+            return RunPhase(ports, clients, requests, seconds, [&, clients](int client, int i) {
+                const int entry = (i * clients + client) % kBoardEntries;
+                return uploadBase + std::to_string(entry) + "/" +
+                       std::to_string(firstLevel + i * clients + client);
+            });
+        };
+    };
+    const Database raw =
+        setup.redis ? Database(nullptr, &sqlite3_close) : OpenRawBoard(dir / "raw-commits.sqlite3");
+    int rawLevel = 0;
+    const Phase rawCommits = [&](int commits, double seconds) {
+        return raw ? RawCommits(raw.get(), rawLevel, commits, seconds) : PhaseResult{};
+    };
+    for (const int clients : {1, 2}) {
+        result.narrowUploads.push_back(
+            RunPaired(settings, settings.uploads, uploads(clients), rawCommits));
+    }
+    result.wideUploads = uploads(settings.clients)(settings.uploads, settings.seconds);
+
     const std::string downloadTarget = "/lb/" + board.publicCode + "/pipe";
-    result.downloads = RunPhase(ports, clients, settings.downloads, settings.seconds,
-                                [&](int, int) { return downloadTarget; });
+    const auto sameTarget = [&](int, int) { return downloadTarget; };
+    const server::HttpResponse constantReply{
+        200,
+        {{"Cache-Control", "no-store"}, {"Content-Type", "text/plain; charset=utf-8"}},
+        RunPhase(ports, 1, 1, settings.seconds, sameTarget).body};
+    server::HttpFront constant({}, [&](const server::HttpRequest&) { return constantReply; });
+    const std::vector<int> constantPorts = {constant.Start("127.0.0.1", 0)};
+    result.downloads = RunPaired(
+        settings, settings.downloads,
+        [&](int requests, double seconds) {
+            return RunPhase(ports, settings.downloadClients, requests, seconds, sameTarget);
+        },
+        [&](int requests, double seconds) {
+            return RunPhase(constantPorts, settings.downloadClients, requests, seconds, sameTarget);
+        });
     instances.clear();
     redis.reset();
     std::filesystem::remove_all(dir);
@@ -174,15 +334,75 @@ Settings ParseSettings(int argc, char** argv) {
             settings.downloads = std::max(1, std::atoi(value));
         } else if (option == "--seconds") {
             settings.seconds = std::max(0.1, std::atof(value));
+        } else if (option == "--rounds") {
+            settings.rounds = std::max(1, std::atoi(value));
         } else if (option == "--clients") {
             settings.clients = std::max(1, std::atoi(value));
+        } else if (option == "--download-clients") {
+            settings.downloadClients = std::max(1, std::atoi(value));
         } else if (option == "--dir") {
             settings.dir = value;
         }
     }
-    settings.uploads = std::max(settings.uploads, settings.clients);
-    settings.downloads = std::max(settings.downloads, settings.clients);
+    settings.uploads = std::max(settings.uploads, settings.clients * settings.rounds);
+    settings.downloads = std::max(settings.downloads, settings.downloadClients * settings.rounds);
     return settings;
+}
+
+int Failures(const SetupResult& result) {
+    int failures = result.wideUploads.failures + result.downloads.measured.failures +
+                   result.downloads.baseline.failures;
+    for (const Paired& phase : result.narrowUploads) {
+        failures += phase.measured.failures;
+    }
+    return failures;
+}
+
+struct Row {
+    std::string store;
+    int instances = 0;
+    bool redis = false;
+    std::optional<SetupResult> result;
+};
+
+void PrintRow(const Row& row) {
+    const SetupResult& result = *row.result;
+    const Paired& downloads = result.downloads;
+    std::printf(
+        "| %s | %d | %.0f / %.0f / %.0f | %.2f / %.2f ms | %.0f | %.2f ms | %.2f ms | %d |\n",
+        row.store.c_str(), row.instances, PerSecond(result.narrowUploads[0].measured),
+        PerSecond(result.narrowUploads[1].measured), PerSecond(result.wideUploads),
+        Percentile(result.narrowUploads[0].measured.latenciesMs, 0.99),
+        Percentile(result.wideUploads.latenciesMs, 0.99), PerSecond(downloads.measured),
+        Percentile(downloads.measured.latenciesMs, 0.99),
+        Percentile(downloads.baseline.latenciesMs, 0.99), Failures(result));
+}
+
+void PrintRatios(const std::vector<Row>& rows, const Settings& settings) {
+    std::printf("\n| by turns with its baseline | service /s | baseline /s | ratio |\n");
+    std::printf("|---|---|---|---|\n");
+    for (const Row& row : rows) {
+        if (!row.result) {
+            continue;
+        }
+        if (!row.redis) {
+            for (std::size_t phase = 0; phase < row.result->narrowUploads.size(); ++phase) {
+                const Paired& paired = row.result->narrowUploads[phase];
+                std::printf(
+                    "| %s: uploads on %zu connection%s / raw commits | %.0f | %.0f | "
+                    "%.2f |\n",
+                    row.store.c_str(), phase + 1, phase == 0 ? "" : "s", PerSecond(paired.measured),
+                    PerSecond(paired.baseline), MedianRatio(paired));
+            }
+        }
+        const Paired& downloads = row.result->downloads;
+        std::printf(
+            "| %s, %d instance%s: downloads on %d connections / constant reply | %.0f | "
+            "%.0f | %.2f |\n",
+            row.store.c_str(), row.instances, row.instances == 1 ? "" : "s",
+            settings.downloadClients, PerSecond(downloads.measured), PerSecond(downloads.baseline),
+            MedianRatio(downloads));
+    }
 }
 
 }  // namespace
@@ -200,34 +420,37 @@ int main(int argc, char** argv) {
                             {"Redis (appendfsync ", true, 1},
                             {"Redis (appendfsync ", true, 2}};
     std::printf(
-        "leaderboard load: %d clients on keep-alive connections to 127.0.0.1, spread over the "
-        "instances; board of %d entries; at most %d uploads and %d downloads, %.0f s each\n\n",
-        settings.clients, kBoardEntries, settings.uploads, settings.downloads, settings.seconds);
+        "leaderboard load: keep-alive connections to 127.0.0.1, spread over the instances; board "
+        "of %d entries; per phase at most %d uploads (from 1, 2 and %d connections) or %d "
+        "downloads (from %d connections) in %.0f s; the baselines in the same time, by turns in "
+        "%d rounds\n\n",
+        kBoardEntries, settings.uploads, settings.clients, settings.downloads,
+        settings.downloadClients, settings.seconds, settings.rounds);
     std::printf(
-        "| store | instances | uploads/s | upload p99 | downloads/s | download p99 |"
-        " failures |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+        "| store | instances | uploads/s, 1 / 2 / %d connections | upload p99, 1 / %d | "
+        "downloads/s | download p99 | constant reply p99 | failures |\n",
+        settings.clients, settings.clients);
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     int failures = 0;
     int run = 0;
+    std::vector<Row> rows;
     for (const Setup& setup : setups) {
-        const std::string store =
-            setup.redis ? std::string(setup.store) + redisSync + ")" : setup.store;
+        Row& row = rows.emplace_back();
+        row.store = setup.redis ? std::string(setup.store) + redisSync + ")" : setup.store;
+        row.instances = setup.instances;
+        row.redis = setup.redis;
         try {
-            const SetupResult result =
-                Run(setup, settings, scratch / ("setup" + std::to_string(++run)));
-            std::printf("| %s | %d | %.0f | %.2f ms | %.0f | %.2f ms | %d |\n", store.c_str(),
-                        setup.instances, PerSecond(result.uploads),
-                        Percentile(result.uploads.latenciesMs, 0.99), PerSecond(result.downloads),
-                        Percentile(result.downloads.latenciesMs, 0.99),
-                        result.uploads.failures + result.downloads.failures);
-            failures += result.uploads.failures + result.downloads.failures;
+            row.result = Run(setup, settings, scratch / ("setup" + std::to_string(++run)));
+            PrintRow(row);
+            failures += Failures(*row.result);
         } catch (const std::exception& error) {
-            std::printf("| %s | %d | did not run: %s |\n", store.c_str(), setup.instances,
+            std::printf("| %s | %d | did not run: %s |\n", row.store.c_str(), setup.instances,
                         error.what());
             ++failures;
         }
         std::fflush(stdout);
     }
+    PrintRatios(rows, settings);
     std::filesystem::remove_all(scratch);
     return failures == 0 ? 0 : 1;
 }

@@ -73,6 +73,12 @@ class BoardStore {
     // Removes the board's entry of `name`; false when it has none.
     virtual bool DeleteEntry(std::int64_t board, const std::string& name) = 0;
 
+    // A token of the board's state, for keeping its replies: it changes with every change of the
+    // board's entries or codes, through this store or any other (another process or service on
+    // the same store), and it may change more often. Nothing when `publicCode` is not the
+    // board's.
+    virtual std::optional<std::string> BoardVersion(std::int64_t board,
+                                                    std::string_view publicCode) const = 0;
     // The board's best `limit` entries in the board's order; nothing when `publicCode` is not
     // the board's.
     virtual std::optional<std::vector<StoredEntry>> BestEntries(std::int64_t board,

@@ -14,6 +14,8 @@
 #include <array>
 #include <cerrno>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -59,6 +61,10 @@ constexpr rlim_t kReservedFiles = 256;
 // not reset the connection and lose the answer on its way.
 constexpr auto kDrainTime = std::chrono::seconds(1);
 constexpr auto kStopGrace = std::chrono::seconds(5);
+// How long a worker that has just answered stays awake for the next job before it sleeps: a
+// client on a keep-alive connection sends its next request a round trip after its answer, and a
+// thread that is awake takes it sooner than one woken from sleep.
+constexpr auto kStayAwake = std::chrono::microseconds(200);
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 
 const char* Reason(int status) {
@@ -175,6 +181,23 @@ std::size_t FileLimitedConnections(std::size_t wanted) {
     return std::min<std::size_t>(wanted, room);
 }
 
+// Sends what the socket takes now, without waiting; what is left is the loop's to send.
+std::size_t SendNow(int fd, std::string_view bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t count =
+            send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count > 0) {
+            sent += static_cast<std::size_t>(count);
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    return sent;
+}
+
 void Wake(int fd) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
@@ -231,6 +254,11 @@ void HttpFront::Stop() {
         worker.join();
     }
     workers.clear();
+    // Connections whose requests were still with a worker when the loop ended: only now is no
+    // one sending on their sockets.
+    while (!connections.empty()) {
+        Close(*connections.begin()->second);
+    }
     for (int* fd : {&listenFd, &epollFd, &wakeFd}) {
         if (*fd >= 0) {
             close(*fd);
@@ -272,13 +300,20 @@ void HttpFront::Loop() {
             break;
         }
     }
-    while (!connections.empty()) {
-        Close(*connections.begin()->second);
+    std::vector<std::uint64_t> left;
+    for (const auto& [id, connection] : connections) {
+        if (connection->state != Connection::State::Handling) {
+            left.push_back(id);
+        }
+    }
+    for (std::uint64_t id : left) {
+        Close(*connections.at(id));
     }
 }
 
 void HttpFront::Work() {
     while (true) {
+        StayAwakeForAJob();
         Job job;
         {
             std::unique_lock lock(jobsMutex);
@@ -288,6 +323,7 @@ void HttpFront::Work() {
             }
             job = std::move(jobs.front());
             jobs.pop_front();
+            queuedJobs = jobs.size();
         }
         HttpResponse response;
         try {
@@ -296,13 +332,30 @@ void HttpFront::Work() {
             response = Refusal(500, "internal error");
         }
         const bool keepAlive = job.keepAlive && !stopping;
-        Answer answer{job.connection, Serialize(response, keepAlive, job.head), keepAlive};
+        std::string bytes = Serialize(response, keepAlive, job.head);
+        // Sent from here, the answer does not wait for the loop to wake; the loop still learns
+        // of it below, and sends whatever did not fit.
+        const std::size_t sent = SendNow(job.fd, bytes);
+        Answer answer{job.connection, std::move(bytes), sent, keepAlive};
         {
             std::lock_guard lock(answersMutex);
             answers.push_back(std::move(answer));
         }
         Wake(wakeFd);
     }
+}
+
+void HttpFront::StayAwakeForAJob() {
+    bool asleep = false;
+    if (!workerAwake.compare_exchange_strong(asleep, true)) {
+        return;
+    }
+    const Clock::time_point until = Clock::now() + kStayAwake;
+    while (queuedJobs == 0 && !stopping && Clock::now() < until) {
+        std::this_thread::yield();
+    }
+    // A job queued from here on is woken for, or found below under the lock.
+    workerAwake = false;
 }
 
 void HttpFront::AcceptAll(Clock::time_point now) {
@@ -443,7 +496,7 @@ void HttpFront::Parse(Connection& connection, bool ended, Clock::time_point now)
     }
     HttpRequestParser::Result result = HttpRequestParser::Parse(connection.in, limits.request);
     if (result.outcome == HttpRequestParser::Outcome::Refused) {
-        Reply(connection, Serialize(Refusal(result.status, result.problem), false, false), false,
+        Reply(connection, Serialize(Refusal(result.status, result.problem), false, false), 0, false,
               now);
         return;
     }
@@ -466,22 +519,29 @@ void HttpFront::Parse(Connection& connection, bool ended, Clock::time_point now)
     const bool keepAlive = result.keepAlive && !ended && !stopBegun &&
                            connection.requests < limits.maxRequestsPerConnection;
     Job job{connection.id,
+            connection.fd,
             {std::move(result.method), std::move(result.target), connection.address,
              std::move(result.headers)},
             keepAlive,
             false};
     job.head = job.request.method == "HEAD";
+    std::size_t queued = 0;
     {
         std::lock_guard lock(jobsMutex);
         jobs.push_back(std::move(job));
+        queued = jobs.size();
+        queuedJobs = queued;
     }
-    jobsReady.notify_one();
+    // A worker that is awake takes a lone job without being woken.
+    if (queued > 1 || !workerAwake) {
+        jobsReady.notify_one();
+    }
 }
 
-void HttpFront::Reply(Connection& connection, std::string bytes, bool keepAlive,
+void HttpFront::Reply(Connection& connection, std::string bytes, std::size_t sent, bool keepAlive,
                       Clock::time_point now) {
     connection.out = std::move(bytes);
-    connection.sent = 0;
+    connection.sent = sent;
     connection.keepAlive = keepAlive && !stopBegun;
     connection.state = Connection::State::Writing;
     connection.since = now;
@@ -552,7 +612,7 @@ void HttpFront::TakeAnswers(Clock::time_point now) {
     for (Answer& answer : ready) {
         const auto found = connections.find(answer.connection);
         if (found != connections.end()) {
-            Reply(*found->second, std::move(answer.bytes), answer.keepAlive, now);
+            Reply(*found->second, std::move(answer.bytes), answer.sent, answer.keepAlive, now);
         }
     }
 }
@@ -591,8 +651,8 @@ void HttpFront::Sweep(Clock::time_point now) {
         Close(*connections.at(id));
     }
     for (std::uint64_t id : late) {
-        Reply(*connections.at(id), Serialize(Refusal(408, "request timeout"), false, false), false,
-              now);
+        Reply(*connections.at(id), Serialize(Refusal(408, "request timeout"), false, false), 0,
+              false, now);
     }
     if (acceptPaused) {
         PauseAccepting(false);

@@ -21,9 +21,10 @@ namespace server {
 
 // The service's HTTP/1.1 front: one thread watches every connection with epoll and reads each
 // request whole before a worker thread sees it, so a slow or idle client costs a socket and a
-// buffer, never a thread. Every request has deadlines for its headers and for the whole of it,
-// idle keep-alive connections are let go after a while, each client address may hold only so
-// many connections, and past the overall limit the longest-idle connection makes room.
+// buffer, never a thread. The worker sends what the socket takes of its answer at once and
+// leaves the rest to the watching thread. Every request has deadlines for its headers and for the
+// whole of it, idle keep-alive connections are let go after a while, each client address may hold
+// only so many connections, and past the overall limit the longest-idle connection makes room.
 class HttpFront {
   public:
     using Clock = std::chrono::steady_clock;
@@ -66,6 +67,9 @@ class HttpFront {
     struct Connection;
     struct Job {
         std::uint64_t connection;
+        // The connection's socket: the loop leaves it open and untouched while its request is
+        // with a worker, so the worker may send the answer itself.
+        int fd;
         HttpRequest request;
         bool keepAlive;
         bool head;
@@ -73,18 +77,22 @@ class HttpFront {
     struct Answer {
         std::uint64_t connection;
         std::string bytes;
+        // How much of `bytes` the worker sent already.
+        std::size_t sent;
         bool keepAlive;
     };
 
     void Loop();
     void Work();
+    void StayAwakeForAJob();
     void AcceptAll(Clock::time_point now);
     void Admit(int fd, const std::string& address, Clock::time_point now);
     bool ShedOne();
     void Service(Connection& connection, Clock::time_point now);
     void Receive(Connection& connection, Clock::time_point now);
     void Parse(Connection& connection, bool ended, Clock::time_point now);
-    void Reply(Connection& connection, std::string bytes, bool keepAlive, Clock::time_point now);
+    void Reply(Connection& connection, std::string bytes, std::size_t sent, bool keepAlive,
+               Clock::time_point now);
     void Send(Connection& connection, Clock::time_point now);
     void Drain(Connection& connection);
     void Close(Connection& connection);
@@ -117,6 +125,10 @@ class HttpFront {
     std::condition_variable jobsReady;
     std::deque<Job> jobs;
     bool workersDone = false;
+    // What a worker that stays awake looks at, without the lock: the jobs waiting, and whether
+    // one worker is awake and will look at them before it sleeps.
+    std::atomic<std::size_t> queuedJobs = 0;
+    std::atomic<bool> workerAwake = false;
 
     std::mutex answersMutex;
     std::vector<Answer> answers;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "server/board_codes.h"
+#include "server/board_reply_cache.h"
 #include "server/board_store.h"
 #include "server/name_rules.h"
 #include "server/static_files.h"
@@ -141,6 +142,21 @@ void CheckOptions(const LeaderboardServer::Options& options) {
     }
 }
 
+// "name|level|unix time" lines, in the order given.
+std::string ReplyBody(const std::vector<StoredEntry>& entries) {
+    std::string body;
+    body.reserve(entries.size() * 32);
+    for (const StoredEntry& entry : entries) {
+        body += entry.name;
+        body += '|';
+        body += std::to_string(entry.level);
+        body += '|';
+        body += std::to_string(entry.updatedMs / 1000);
+        body += '\n';
+    }
+    return body;
+}
+
 LeaderboardServer::Board PublicView(const StoredBoard& board) {
     return {board.privateCode, board.publicCode, board.id};
 }
@@ -160,6 +176,7 @@ LeaderboardServer::LeaderboardServer(Options options) : options(std::move(option
     } catch (const StoreUnavailable&) {
         // The store said so; the boards are read at the first request it answers.
     }
+    replies = std::make_unique<BoardReplyCache>();
     rateLimiter =
         std::make_unique<UploadRateLimiter>(this->options.uploadBurst, this->options.uploadRate);
     if (!this->options.webRoot.empty()) {
@@ -376,14 +393,23 @@ HttpResponse LeaderboardServer::AnswerUpload(const HttpRequest& request,
 }
 
 HttpResponse LeaderboardServer::AnswerDownload(const std::vector<std::string_view>& path) {
-    std::optional<std::vector<StoredEntry>> entries;
+    BoardReplyCache::Body body;
     try {
         const std::optional<std::int64_t> board = FindBoard(path[2], false);
         if (!board) {
             return NotFound();
         }
-        entries = store->BestEntries(*board, path[2], kMaxReplyEntries);
-        if (!entries) {
+        // The version is read first, so a reply built after it is never older than it says.
+        const std::optional<std::string> version = store->BoardVersion(*board, path[2]);
+        if (!version) {
+            return NotFound();
+        }
+        body = replies->Get(*board, *version, [&]() -> BoardReplyCache::Body {
+            const std::optional<std::vector<StoredEntry>> entries =
+                store->BestEntries(*board, path[2], kMaxReplyEntries);
+            return entries ? std::make_shared<const std::string>(ReplyBody(*entries)) : nullptr;
+        });
+        if (!body) {
             return NotFound();
         }
     } catch (const StoreUnavailable&) {
@@ -392,17 +418,7 @@ HttpResponse LeaderboardServer::AnswerDownload(const std::vector<std::string_vie
         std::fprintf(stderr, "leaderboard: %s\n", failure.what());
         return Answer(500, "the board could not be read\n");
     }
-    std::string body;
-    body.reserve(entries->size() * 32);
-    for (const StoredEntry& entry : *entries) {
-        body += entry.name;
-        body += '|';
-        body += std::to_string(entry.level);
-        body += '|';
-        body += std::to_string(entry.updatedMs / 1000);
-        body += '\n';
-    }
-    return Answer(200, std::move(body));
+    return Answer(200, *body);
 }
 
 void LeaderboardServer::LogRequest(const HttpRequest& request, const HttpResponse& response,

@@ -14,6 +14,7 @@
 
 namespace server {
 
+class BoardReplyCache;
 class BoardStore;
 class StaticFiles;
 class UploadRateLimiter;
@@ -35,6 +36,9 @@ struct StoredBoard;
 // an unknown code (at most ten times a second), and replaced codes are refused by all at once.
 // The page's codes are no secret from its players (every copy of the game carries them), but
 // they are never logged either.
+// A board's download reply is kept until the board changes, through this service or any other
+// writer of the store: every download asks the store for the board's version, never for stale
+// rows.
 class LeaderboardServer {
   public:
     struct Options {
@@ -117,6 +121,7 @@ class LeaderboardServer {
 
     Options options;
     std::unique_ptr<BoardStore> store;
+    std::unique_ptr<BoardReplyCache> replies;
     std::unique_ptr<UploadRateLimiter> rateLimiter;
     std::unique_ptr<StaticFiles> staticFiles;
     std::unique_ptr<HttpFront> http;

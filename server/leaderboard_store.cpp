@@ -62,6 +62,11 @@ constexpr const char* kPrivateCodeMatchesSql =
     "SELECT 1 FROM boards WHERE id = ?1 AND private_code = ?2";
 constexpr const char* kPublicCodeMatchesSql =
     "SELECT 1 FROM boards WHERE id = ?1 AND public_code = ?2";
+// Whether the code is the board's, and the count of commits by other connections, read in one
+// transaction.
+constexpr const char* kBoardVersionSql =
+    "SELECT EXISTS (SELECT 1 FROM boards WHERE id = ?1 AND public_code = ?2), data_version "
+    "FROM pragma_data_version";
 constexpr const char* kBoardsSql = "SELECT id, private_code, public_code FROM boards ORDER BY id";
 constexpr const char* kAddBoardSql =
     "INSERT INTO boards (private_code, public_code) VALUES (?1, ?2)";
@@ -209,6 +214,8 @@ LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : file(fil
 }
 
 LeaderboardStore::~LeaderboardStore() {
+    sqlite3_finalize(boardVersion);
+    sqlite3_close(versionReader);
     for (const Reader& reader : idleReaders) {
         sqlite3_finalize(reader.publicCodeMatches);
         sqlite3_finalize(reader.bestEntries);
@@ -414,6 +421,31 @@ void LeaderboardStore::WriteUploads(std::span<PendingUpload* const> uploads) {
         Execute(writer, "ROLLBACK");
         throw failure;
     }
+}
+
+std::optional<std::string> LeaderboardStore::BoardVersion(std::int64_t board,
+                                                          std::string_view publicCode) const {
+    std::lock_guard lock(versionMutex);
+    if (versionReader == nullptr) {
+        sqlite3* db = OpenConnection(file, SQLITE_OPEN_READWRITE);
+        boardVersion = Prepare(db, kBoardVersionSql);
+        if (boardVersion == nullptr) {
+            std::runtime_error failure = Failure(file, db, "cannot prepare a read");
+            sqlite3_close(db);
+            throw failure;
+        }
+        versionReader = db;
+    }
+    sqlite::StatementReset reset(boardVersion);
+    sqlite3_bind_int64(boardVersion, 1, board);
+    sqlite::BindText(boardVersion, 2, publicCode);
+    if (sqlite3_step(boardVersion) != SQLITE_ROW) {
+        throw Failure(file, versionReader, "cannot read a board's version");
+    }
+    if (sqlite3_column_int(boardVersion, 0) == 0) {
+        return std::nullopt;
+    }
+    return std::to_string(sqlite3_column_int64(boardVersion, 1));
 }
 
 std::optional<std::vector<StoredEntry>> LeaderboardStore::BestEntries(std::int64_t board,

@@ -51,6 +51,10 @@ class LeaderboardStore : public BoardStore {
     void AddUploads(std::span<const Upload> uploads) override;
     bool DeleteEntry(std::int64_t board, const std::string& name) override;
 
+    // SQLite's count of commits by other connections, as one connection of its own sees it: it
+    // counts the service's own uploads and every other process's writes, to any board.
+    std::optional<std::string> BoardVersion(std::int64_t board,
+                                            std::string_view publicCode) const override;
     std::optional<std::vector<StoredEntry>> BestEntries(std::int64_t board,
                                                         std::string_view publicCode,
                                                         int limit) const override;
@@ -90,6 +94,12 @@ class LeaderboardStore : public BoardStore {
     sqlite3* writer = nullptr;
     sqlite3_stmt* privateCodeMatches = nullptr;
     sqlite3_stmt* upsertEntry = nullptr;
+
+    // The one connection that reads versions: a count of commits means something only on the
+    // connection that counted them.
+    mutable std::mutex versionMutex;
+    mutable sqlite3* versionReader = nullptr;
+    mutable sqlite3_stmt* boardVersion = nullptr;
 
     mutable std::mutex readersMutex;
     mutable std::vector<Reader> idleReaders;

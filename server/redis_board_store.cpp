@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -30,35 +31,41 @@ constexpr auto kMostBackoff = std::chrono::milliseconds(2000);
 constexpr std::size_t kTimeDigits = 13;
 constexpr std::int64_t kLatestMs = 9'999'999'999'999;
 
-// KEYS: entries, names. ARGV: name, score, member. Keeps the better of the held and the new
-// entry of the name (the lower score); 1 when the new one is kept.
+// Every script that changes a board sets its version key to a token never used before (ARGV[1]),
+// in the same step as the change, so that a reply kept by any instance is known stale at once.
+
+// KEYS: version, entries, names. ARGV: token, name, score, member. Keeps the better of the held
+// and the new entry of the name (the lower score); 1 when the new one is kept.
 constexpr const char* kKeepBestLua = R"lua(
-local held = redis.call('HGET', KEYS[2], ARGV[1])
+local held = redis.call('HGET', KEYS[3], ARGV[2])
 if held then
-  local score = redis.call('ZSCORE', KEYS[1], held)
-  if score and tonumber(score) <= tonumber(ARGV[2]) then return 0 end
-  redis.call('ZREM', KEYS[1], held)
+  local score = redis.call('ZSCORE', KEYS[2], held)
+  if score and tonumber(score) <= tonumber(ARGV[3]) then return 0 end
+  redis.call('ZREM', KEYS[2], held)
 end
-redis.call('ZADD', KEYS[1], ARGV[2], ARGV[3])
-redis.call('HSET', KEYS[2], ARGV[1], ARGV[3])
+redis.call('ZADD', KEYS[2], ARGV[3], ARGV[4])
+redis.call('HSET', KEYS[3], ARGV[2], ARGV[4])
+redis.call('SET', KEYS[1], ARGV[1])
 return 1
 )lua";
-// As above with KEYS[3] the board's codes and ARGV[4] the private code: -1, writing nothing,
+// As above with KEYS[4] the board's codes and ARGV[5] the private code: -1, writing nothing,
 // when it is not the board's.
 constexpr const char* kCheckPrivateLua =
-    "if redis.call('HGET', KEYS[3], 'private') ~= ARGV[4] then return -1 end\n";
-// KEYS: codes. ARGV: private code, public code. 0 when there is no such board.
+    "if redis.call('HGET', KEYS[4], 'private') ~= ARGV[5] then return -1 end\n";
+// KEYS: version, codes. ARGV: token, private code, public code. 0 when there is no such board.
 constexpr const char* kReplaceCodesLua = R"lua(
-if redis.call('EXISTS', KEYS[1]) == 0 then return 0 end
-redis.call('HSET', KEYS[1], 'private', ARGV[1], 'public', ARGV[2])
+if redis.call('EXISTS', KEYS[2]) == 0 then return 0 end
+redis.call('HSET', KEYS[2], 'private', ARGV[2], 'public', ARGV[3])
+redis.call('SET', KEYS[1], ARGV[1])
 return 1
 )lua";
-// KEYS: entries, names. ARGV: name. 0 when the name has no entry.
+// KEYS: version, entries, names. ARGV: token, name. 0 when the name has no entry.
 constexpr const char* kDeleteEntryLua = R"lua(
-local held = redis.call('HGET', KEYS[2], ARGV[1])
+local held = redis.call('HGET', KEYS[3], ARGV[2])
 if not held then return 0 end
-redis.call('ZREM', KEYS[1], held)
-redis.call('HDEL', KEYS[2], ARGV[1])
+redis.call('ZREM', KEYS[2], held)
+redis.call('HDEL', KEYS[3], ARGV[2])
+redis.call('SET', KEYS[1], ARGV[1])
 return 1
 )lua";
 
@@ -75,6 +82,19 @@ std::string Member(const Upload& upload) {
     std::snprintf(time, sizeof time, "%013lld",
                   static_cast<long long>(std::clamp<std::int64_t>(upload.updatedMs, 0, kLatestMs)));
     return time + upload.name;
+}
+
+// Tokens of versions are this store's own prefix and a count: no two stores draw the same prefix,
+// and a store never counts back, so no token repeats, not even after Redis lost its latest writes
+// and the board went back to an older state.
+std::string NewTokenPrefix() {
+    std::random_device source;
+    std::uniform_int_distribution<std::uint64_t> draw;
+    char prefix[40];
+    std::snprintf(prefix, sizeof prefix,
+                  "%016llx%016llx:", static_cast<unsigned long long>(draw(source)),
+                  static_cast<unsigned long long>(draw(source)));
+    return prefix;
 }
 
 std::string_view Text(const redisReply* reply) {
@@ -136,7 +156,12 @@ StoredEntry ReadEntry(const std::string& where, const redisReply& member, const 
 
 }  // namespace
 
-RedisBoardStore::RedisBoardStore(Settings settings) : settings(std::move(settings)) {}
+RedisBoardStore::RedisBoardStore(Settings settings)
+    : settings(std::move(settings)), tokenPrefix(NewTokenPrefix()) {}
+
+std::string RedisBoardStore::NewToken() const {
+    return tokenPrefix + std::to_string(++changes);
+}
 
 const std::string& RedisBoardStore::ScriptText(Script script) {
     static const std::array<std::string, kScripts> texts = {
@@ -347,8 +372,10 @@ StoredBoard RedisBoardStore::AddBoard(const std::string& privateCode,
 bool RedisBoardStore::ReplaceCodes(std::int64_t board, const std::string& privateCode,
                                    const std::string& publicCode) {
     return WithLink([&](Link& link) {
-        return RunScript(link, kReplaceCodes, {BoardKey(board, "codes"), privateCode, publicCode},
-                         1)
+        return RunScript(link, kReplaceCodes,
+                         {BoardKey(board, "version"), BoardKey(board, "codes"), NewToken(),
+                          privateCode, publicCode},
+                         2)
                    ->integer == 1;
     });
 }
@@ -357,10 +384,10 @@ bool RedisBoardStore::AddUpload(const Upload& upload, std::string_view privateCo
     return WithLink([&](Link& link) {
         const Reply stored =
             RunScript(link, kUpload,
-                      {BoardKey(upload.board, "entries"), BoardKey(upload.board, "names"),
-                       BoardKey(upload.board, "codes"), upload.name, Score(upload.level),
-                       Member(upload), std::string(privateCode)},
-                      3);
+                      {BoardKey(upload.board, "version"), BoardKey(upload.board, "entries"),
+                       BoardKey(upload.board, "names"), BoardKey(upload.board, "codes"), NewToken(),
+                       upload.name, Score(upload.level), Member(upload), std::string(privateCode)},
+                      4);
         return stored->type == REDIS_REPLY_INTEGER && stored->integer >= 0;
     });
 }
@@ -372,9 +399,10 @@ void RedisBoardStore::AddUploads(std::span<const Upload> uploads) {
         for (const Upload& upload : uploads) {
             calls.push_back(
                 ScriptCall(link, kKeepBest,
-                           {BoardKey(upload.board, "entries"), BoardKey(upload.board, "names"),
-                            upload.name, Score(upload.level), Member(upload)},
-                           2));
+                           {BoardKey(upload.board, "version"), BoardKey(upload.board, "entries"),
+                            BoardKey(upload.board, "names"), NewToken(), upload.name,
+                            Score(upload.level), Member(upload)},
+                           3));
         }
         for (const Reply& reply : link.connection->Run(calls)) {
             Checked(Where(), reply);
@@ -386,8 +414,35 @@ void RedisBoardStore::AddUploads(std::span<const Upload> uploads) {
 bool RedisBoardStore::DeleteEntry(std::int64_t board, const std::string& name) {
     return WithLink([&](Link& link) {
         return RunScript(link, kDeleteEntry,
-                         {BoardKey(board, "entries"), BoardKey(board, "names"), name}, 2)
+                         {BoardKey(board, "version"), BoardKey(board, "entries"),
+                          BoardKey(board, "names"), NewToken(), name},
+                         3)
                    ->integer == 1;
+    });
+}
+
+std::optional<std::string> RedisBoardStore::BoardVersion(std::int64_t board,
+                                                         std::string_view publicCode) const {
+    return WithLink([&](Link& link) -> std::optional<std::string> {
+        const std::vector<Reply> replies =
+            link.connection->Run({{"MULTI"},
+                                  {"HGET", BoardKey(board, "codes"), "public"},
+                                  {"GET", BoardKey(board, "version")},
+                                  {"EXEC"}});
+        for (const Reply& reply : replies) {
+            Checked(Where(), reply);
+        }
+        const redisReply& results = *replies.back();
+        if (results.type != REDIS_REPLY_ARRAY || results.elements != 2) {
+            throw Unexpected(Where(), "answer to a board's version");
+        }
+        const redisReply& code = *results.element[0];
+        if (code.type != REDIS_REPLY_STRING || !BoardCodes::Matches(publicCode, Text(&code))) {
+            return std::nullopt;
+        }
+        // A board no script has changed yet has no version key; it is at its first version.
+        const redisReply& version = *results.element[1];
+        return version.type == REDIS_REPLY_STRING ? std::string(Text(&version)) : std::string();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -20,8 +21,9 @@ namespace server {
 // The boards in a Redis server, for any number of service instances in front of it. A board's
 // keys share one hash slot ("{board:N}"), so each of its requests is one script on one node of a
 // Cluster: its codes (a hash), its entries (a sorted set of score -level and member
-// "<13-digit unix ms><name>", whose order is the board's) and each name's member (a hash). The
-// board list and the last board number are keys of their own.
+// "<13-digit unix ms><name>", whose order is the board's), each name's member (a hash) and its
+// version (a token that every change replaces). The board list and the last board number are
+// keys of their own.
 //
 // Every request is one round trip, atomic on the server (a script, or a transaction for a
 // download), and checks the code it came with, so a board whose codes were replaced refuses the
@@ -56,6 +58,9 @@ class RedisBoardStore : public BoardStore {
     void AddUploads(std::span<const Upload> uploads) override;
     bool DeleteEntry(std::int64_t board, const std::string& name) override;
 
+    // The board's version key, read with its public code in one transaction.
+    std::optional<std::string> BoardVersion(std::int64_t board,
+                                            std::string_view publicCode) const override;
     std::optional<std::vector<StoredEntry>> BestEntries(std::int64_t board,
                                                         std::string_view publicCode,
                                                         int limit) const override;
@@ -72,6 +77,8 @@ class RedisBoardStore : public BoardStore {
     };
 
     static const std::string& ScriptText(Script script);
+    // A version token no store has used before.
+    std::string NewToken() const;
     // Runs `use` on a pooled connection, keeping the books on the server's health.
     template <class Use>
     auto WithLink(Use&& use) const;
@@ -97,6 +104,8 @@ class RedisBoardStore : public BoardStore {
     void MarkUp(Clock::time_point started) const;
 
     Settings settings;
+    const std::string tokenPrefix;
+    mutable std::atomic<std::uint64_t> changes = 0;
 
     mutable std::mutex linksMutex;
     mutable std::vector<Link> idle;

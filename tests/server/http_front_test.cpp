@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -139,6 +140,41 @@ TEST_F(HttpFrontTest, SlowIdleAndUnfinishedRequestsAreCutAtTheirDeadlines) {
     EXPECT_EQ(kept.Read(kPatience), Answer("GET /k", true));
     EXPECT_TRUE(kept.closed);
     EXPECT_EQ(handled, 1);
+}
+
+// Stopping lets the requests under way finish: their answers go out whole, and a large one that
+// the socket cannot take at once follows once the client reads it.
+TEST_F(HttpFrontTest, StopAnswersTheRequestsUnderWay) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> entered = 0;
+    const std::string large(8 << 20, 'x');
+    front = std::make_unique<HttpFront>(HttpFront::Limits{}, [&](const HttpRequest& request) {
+        ++entered;
+        released.wait();
+        return HttpResponse{200, {}, request.target == "/large" ? large : "late"};
+    });
+    port = front->Start("127.0.0.1", 0);
+    RawConnection small(port);
+    RawConnection big(port);
+    small.Send("GET /small HTTP/1.1\r\n\r\n");
+    big.Send("GET /large HTTP/1.1\r\n\r\n");
+    for (auto end = std::chrono::steady_clock::now() + kPatience;
+         entered < 2 && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(entered, 2);
+    std::thread stopper([&] { front->Stop(); });
+    std::this_thread::sleep_for(50ms);
+    release.set_value();
+    EXPECT_EQ(small.Read(kPatience),
+              "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nlate");
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(large.size()) +
+                             "\r\nConnection: close\r\n\r\n";
+    const std::string answer = big.ReadAtLeast(head.size() + large.size(), kPatience);
+    EXPECT_EQ(answer.size(), head.size() + large.size());
+    EXPECT_TRUE(answer == head + large) << "the large answer came torn";
+    stopper.join();
 }
 
 TEST_F(HttpFrontTest, OneAddressMayHoldOnlySoManyConnections) {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/board_codes.h"
 #include "server/board_file_error.h"
 #include "server/leaderboard_store.h"
 #include "tests/engine/platform/faulty_vfs.h"
@@ -296,6 +298,102 @@ TEST_P(LeaderboardServerTest, UploadsBeyondTheBurstAnswer429) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(Listed().size(), 3u);
     }
+}
+
+// Downloads of a board are answered from a kept reply until the board changes; every change
+// shows at once, whoever made it: this service, or another writer of the store (another process
+// on the SQLite file, another service on Redis). A kept reply is the very bytes a service that
+// kept nothing answers.
+TEST_P(LeaderboardServerTest, DownloadsShowEveryChangeAtOnceWhoeverMadeIt) {
+    const std::unique_ptr<BoardStore> other = store.Open();
+    const std::int64_t id = other->Boards().front().id;
+    LeaderboardServer::Options freshOptions = store.Options();
+    const auto freshDownload = [&] {
+        LeaderboardServer fresh(freshOptions);
+        return Get(fresh.Start(), "/lb/" + board.publicCode + "/pipe").body;
+    };
+    ASSERT_EQ(Upload("Ann", "5").status, 200);
+    ASSERT_EQ(Upload("Bob", "7").status, 200);
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        Entries listed;
+    } steps[] = {
+        {"raised by another writer",
+         [&] {
+             other->AddUploads(std::vector<server::Upload>{{id, "Ann", 9, 1000}});
+         },
+         {{"Ann", "9"}, {"Bob", "7"}}},
+        {"deleted by another writer", [&] { other->DeleteEntry(id, "Bob"); }, {{"Ann", "9"}}},
+        {"uploaded here",
+         [&] { ASSERT_EQ(Upload("Cy", "3").status, 200); },
+         {{"Ann", "9"}, {"Cy", "3"}}},
+        {"lower level, changing nothing",
+         [&] { ASSERT_EQ(Upload("Cy", "1").status, 200); },
+         {{"Ann", "9"}, {"Cy", "3"}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        ASSERT_EQ(Download().status, 200);
+        ASSERT_EQ(Download().status, 200);
+        step.make();
+        EXPECT_EQ(Listed(), step.listed);
+        EXPECT_EQ(Download().body, freshDownload());
+    }
+
+    // Codes another writer replaced are refused at once, though a reply under them was kept.
+    ASSERT_EQ(Download().status, 200);
+    const std::string newPublic = BoardCodes::NewPublicCode();
+    ASSERT_TRUE(other->ReplaceCodes(id, BoardCodes::NewPrivateCode(), newPublic));
+    EXPECT_EQ(Download().status, 404);
+    EXPECT_EQ(test::AnswerWithin(std::chrono::seconds(2), port, "/lb/" + newPublic + "/pipe", 200),
+              200);
+}
+
+// Read after write while downloads keep the board's reply busy: every download that starts after
+// an upload was acknowledged holds it.
+TEST_P(LeaderboardServerTest, EveryDownloadAfterAnAcknowledgedUploadHoldsIt) {
+    constexpr int kWriters = 4;
+    constexpr int kUploadsEach = 25;
+    constexpr int kReaders = 4;
+    std::atomic<bool> writing = true;
+    std::vector<std::thread> threads;
+    std::vector<int> readerFailures(kReaders, 0);
+    for (int r = 0; r < kReaders; ++r) {
+        threads.emplace_back([&, r] {
+            while (writing) {
+                readerFailures[r] += Download().status != 200;
+            }
+        });
+    }
+    std::vector<int> missed(kWriters, 0);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kUploadsEach; ++i) {
+                const std::string name = "W" + std::to_string(w) + "-" + std::to_string(i);
+                if (Upload(name, std::to_string(i)).status != 200) {
+                    ++missed[w];
+                    continue;
+                }
+                bool listed = false;
+                for (const auto& row : Rows(Download().body)) {
+                    listed = listed || row.at(0) == name;
+                }
+                missed[w] += !listed;
+            }
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    writing = false;
+    for (std::thread& reader : threads) {
+        reader.join();
+    }
+    EXPECT_EQ(missed, std::vector<int>(kWriters, 0));
+    EXPECT_EQ(readerFailures, std::vector<int>(kReaders, 0));
+    EXPECT_EQ(Listed().size(), std::size_t{kWriters * kUploadsEach});
 }
 
 TEST_P(LeaderboardServerTest, ReplyHoldsTheBestTenThousand) {
