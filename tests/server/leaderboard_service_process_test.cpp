@@ -214,7 +214,7 @@ TEST_F(LeaderboardServiceProcessTest, BadCommandLinesExitWithAMessageNamingThePr
         {{"delete-entry", "--db", Db().string()}, 2, "--name"},
         {{"delete-entry", "--db", Db().string(), "--name", "Nobody"}, 2, "\"Nobody\""},
         {{"create-board", "--db", Db().string(), "--name", "Ann"}, 2, "--name"},
-                 {{"serve", "--db", Db().string(), "--web-root", (store.scratch.path / "no-site").string()},
+        {{"serve", "--db", Db().string(), "--web-root", (store.scratch.path / "no-site").string()},
          2,
          "--web-root"},
         {{"create-board", "--db", Db().string(), "--web-root", store.scratch.path.string()},
