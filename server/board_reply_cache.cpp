@@ -7,15 +7,15 @@ namespace server {
 
 BoardReplyCache::Body BoardReplyCache::Get(std::int64_t board, const std::string& version,
                                            const Build& build) {
-    std::unique_lock lock(mutex);
-    Slot& slot = slots[board];
+    std::unique_lock lock(mutex_);
+    Slot& slot = slots_[board];
     if (slot.reply.valid() && slot.version == version) {
         const std::shared_future<Body> reply = slot.reply;
         lock.unlock();
         return reply.get();
     }
     std::promise<Body> promise;
-    slot = {version, promise.get_future().share(), ++builds};
+    slot = {version, promise.get_future().share(), ++builds_};
     const std::uint64_t ours = slot.build;
     lock.unlock();
     try {
@@ -33,10 +33,10 @@ BoardReplyCache::Body BoardReplyCache::Get(std::int64_t board, const std::string
 }
 
 void BoardReplyCache::Forget(std::int64_t board, std::uint64_t build) {
-    std::lock_guard lock(mutex);
-    const auto found = slots.find(board);
-    if (found != slots.end() && found->second.build == build) {
-        slots.erase(found);
+    std::lock_guard lock(mutex_);
+    const auto found = slots_.find(board);
+    if (found != slots_.end() && found->second.build == build) {
+        slots_.erase(found);
     }
 }
 

@@ -40,9 +40,9 @@ class BoardReplyCache {
 
     void Forget(std::int64_t board, std::uint64_t build);
 
-    std::mutex mutex;
-    std::unordered_map<std::int64_t, Slot> slots;
-    std::uint64_t builds = 0;
+    std::mutex mutex_;
+    std::unordered_map<std::int64_t, Slot> slots_;
+    std::uint64_t builds_ = 0;
 };
 
 }  // namespace server

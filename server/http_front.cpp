@@ -206,60 +206,61 @@ void Wake(int fd) {
 }  // namespace
 
 HttpFront::HttpFront(Limits limits, Handler handler)
-    : limits(std::move(limits)), handler(std::move(handler)) {}
+    : limits_(std::move(limits)), handler_(std::move(handler)) {}
 
 HttpFront::~HttpFront() {
     Stop();
 }
 
 int HttpFront::Start(const std::string& address, int port) {
-    if (loop.joinable() || listenFd >= 0) {
+    if (loop_.joinable() || listenFd_ >= 0) {
         throw std::logic_error("the HTTP front is already started");
     }
-    listenFd = ListenOn(address, port);
-    if (listenFd < 0) {
+    listenFd_ = ListenOn(address, port);
+    if (listenFd_ < 0) {
         throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port));
     }
-    epollFd = epoll_create1(EPOLL_CLOEXEC);
-    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     epoll_event listener{EPOLLIN, {.u64 = kListenerId}};
     epoll_event wake{EPOLLIN, {.u64 = kWakeId}};
-    if (epollFd < 0 || wakeFd < 0 || epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &listener) != 0 ||
-        epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &wake) != 0) {
+    if (epollFd_ < 0 || wakeFd_ < 0 ||
+        epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &listener) != 0 ||
+        epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wake) != 0) {
         throw std::runtime_error("cannot watch connections on " + address + ":" +
                                  std::to_string(port));
     }
-    nextId = kWakeId + 1;
-    connectionLimit = FileLimitedConnections(limits.maxConnections);
-    for (std::size_t i = 0; i < std::max<std::size_t>(1, limits.workers); ++i) {
-        workers.emplace_back([this] { Work(); });
+    nextId_ = kWakeId + 1;
+    connectionLimit_ = FileLimitedConnections(limits_.maxConnections);
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, limits_.workers); ++i) {
+        workers_.emplace_back([this] { Work(); });
     }
-    const int bound = LocalPort(listenFd);
-    loop = std::thread([this] { Loop(); });
+    const int bound = LocalPort(listenFd_);
+    loop_ = std::thread([this] { Loop(); });
     return bound;
 }
 
 void HttpFront::Stop() {
-    if (loop.joinable()) {
-        stopping = true;
-        Wake(wakeFd);
-        loop.join();
+    if (loop_.joinable()) {
+        stopping_ = true;
+        Wake(wakeFd_);
+        loop_.join();
     }
     {
-        std::lock_guard lock(jobsMutex);
-        workersDone = true;
+        std::lock_guard lock(jobsMutex_);
+        workersDone_ = true;
     }
-    jobsReady.notify_all();
-    for (std::thread& worker : workers) {
+    jobsReady_.notify_all();
+    for (std::thread& worker : workers_) {
         worker.join();
     }
-    workers.clear();
+    workers_.clear();
     // Connections whose requests were still with a worker when the loop ended: only now is no
     // one sending on their sockets.
-    while (!connections.empty()) {
-        Close(*connections.begin()->second);
+    while (!connections_.empty()) {
+        Close(*connections_.begin()->second);
     }
-    for (int* fd : {&listenFd, &epollFd, &wakeFd}) {
+    for (int* fd : {&listenFd_, &epollFd_, &wakeFd_}) {
         if (*fd >= 0) {
             close(*fd);
             *fd = -1;
@@ -275,7 +276,7 @@ void HttpFront::Loop() {
     Clock::time_point lastSweep = Clock::now();
     while (true) {
         const int count =
-            epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), kTickMs);
+            epoll_wait(epollFd_, events.data(), static_cast<int>(events.size()), kTickMs);
         const Clock::time_point now = Clock::now();
         for (int i = 0; i < count; ++i) {
             const std::uint64_t id = events[i].data.u64;
@@ -283,31 +284,31 @@ void HttpFront::Loop() {
                 AcceptAll(now);
             } else if (id == kWakeId) {
                 std::uint64_t ignored = 0;
-                [[maybe_unused]] const ssize_t read = ::read(wakeFd, &ignored, sizeof ignored);
+                [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &ignored, sizeof ignored);
                 TakeAnswers(now);
-            } else if (auto found = connections.find(id); found != connections.end()) {
+            } else if (auto found = connections_.find(id); found != connections_.end()) {
                 Service(*found->second, now);
             }
         }
-        if (stopping && !stopBegun) {
+        if (stopping_ && !stopBegun_) {
             BeginStop(now);
         }
         if (now - lastSweep >= std::chrono::milliseconds(kTickMs)) {
             lastSweep = now;
             Sweep(now);
         }
-        if (stopBegun && (connections.empty() || now >= stopDeadline)) {
+        if (stopBegun_ && (connections_.empty() || now >= stopDeadline_)) {
             break;
         }
     }
     std::vector<std::uint64_t> left;
-    for (const auto& [id, connection] : connections) {
+    for (const auto& [id, connection] : connections_) {
         if (connection->state != Connection::State::Handling) {
             left.push_back(id);
         }
     }
     for (std::uint64_t id : left) {
-        Close(*connections.at(id));
+        Close(*connections_.at(id));
     }
 }
 
@@ -316,53 +317,53 @@ void HttpFront::Work() {
         StayAwakeForAJob();
         Job job;
         {
-            std::unique_lock lock(jobsMutex);
-            jobsReady.wait(lock, [this] { return !jobs.empty() || workersDone; });
-            if (jobs.empty()) {
+            std::unique_lock lock(jobsMutex_);
+            jobsReady_.wait(lock, [this] { return !jobs_.empty() || workersDone_; });
+            if (jobs_.empty()) {
                 return;
             }
-            job = std::move(jobs.front());
-            jobs.pop_front();
-            queuedJobs = jobs.size();
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            queuedJobs_ = jobs_.size();
         }
         HttpResponse response;
         try {
-            response = handler(job.request);
+            response = handler_(job.request);
         } catch (const std::exception&) {
             response = Refusal(500, "internal error");
         }
-        const bool keepAlive = job.keepAlive && !stopping;
+        const bool keepAlive = job.keepAlive && !stopping_;
         std::string bytes = Serialize(response, keepAlive, job.head);
         // Sent from here, the answer does not wait for the loop to wake; the loop still learns
         // of it below, and sends whatever did not fit.
         const std::size_t sent = SendNow(job.fd, bytes);
         Answer answer{job.connection, std::move(bytes), sent, keepAlive};
         {
-            std::lock_guard lock(answersMutex);
-            answers.push_back(std::move(answer));
+            std::lock_guard lock(answersMutex_);
+            answers_.push_back(std::move(answer));
         }
-        Wake(wakeFd);
+        Wake(wakeFd_);
     }
 }
 
 void HttpFront::StayAwakeForAJob() {
     bool asleep = false;
-    if (!workerAwake.compare_exchange_strong(asleep, true)) {
+    if (!workerAwake_.compare_exchange_strong(asleep, true)) {
         return;
     }
     const Clock::time_point until = Clock::now() + kStayAwake;
-    while (queuedJobs == 0 && !stopping && Clock::now() < until) {
+    while (queuedJobs_ == 0 && !stopping_ && Clock::now() < until) {
         std::this_thread::yield();
     }
     // A job queued from here on is woken for, or found below under the lock.
-    workerAwake = false;
+    workerAwake_ = false;
 }
 
 void HttpFront::AcceptAll(Clock::time_point now) {
-    while (!stopBegun) {
+    while (!stopBegun_) {
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
-        const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length,
+        const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length,
                                SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             Admit(fd, AddressText(peer), now);
@@ -385,17 +386,17 @@ void HttpFront::AcceptAll(Clock::time_point now) {
 
 void HttpFront::Admit(int fd, const std::string& address, Clock::time_point now) {
     const std::string client = ClientAddress::Key(address);
-    const auto held = perAddress.find(client);
+    const auto held = perAddress_.find(client);
     const bool clientFull =
-        held != perAddress.end() && held->second >= limits.maxConnectionsPerAddress;
-    if (clientFull || (connections.size() >= connectionLimit && !ShedOne())) {
+        held != perAddress_.end() && held->second >= limits_.maxConnectionsPerAddress;
+    if (clientFull || (connections_.size() >= connectionLimit_ && !ShedOne())) {
         close(fd);
         return;
     }
     int yes = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     auto connection = std::make_unique<Connection>();
-    connection->id = nextId++;
+    connection->id = nextId_++;
     connection->fd = fd;
     connection->address = address;
     connection->client = client;
@@ -403,19 +404,19 @@ void HttpFront::Admit(int fd, const std::string& address, Clock::time_point now)
     // Edge-triggered: each descriptor is registered once, and every event is read or written
     // until the kernel says it would block.
     epoll_event watch{EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET, {.u64 = connection->id}};
-    if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &watch) != 0) {
+    if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &watch) != 0) {
         close(fd);
         return;
     }
-    ++perAddress[client];
-    connections.emplace(connection->id, std::move(connection));
+    ++perAddress_[client];
+    connections_.emplace(connection->id, std::move(connection));
 }
 
 // Lets the connection go that costs the least to lose: the one idle the longest, else the
 // slowest to send its request. Requests under way are never dropped.
 bool HttpFront::ShedOne() {
     Connection* victim = nullptr;
-    for (const auto& [id, connection] : connections) {
+    for (const auto& [id, connection] : connections_) {
         if (connection->state != Connection::State::Reading) {
             continue;
         }
@@ -434,12 +435,12 @@ bool HttpFront::ShedOne() {
 }
 
 void HttpFront::PauseAccepting(bool paused) {
-    if (paused == acceptPaused || listenFd < 0) {
+    if (paused == acceptPaused_ || listenFd_ < 0) {
         return;
     }
-    acceptPaused = paused;
+    acceptPaused_ = paused;
     epoll_event listener{paused ? 0u : static_cast<std::uint32_t>(EPOLLIN), {.u64 = kListenerId}};
-    epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &listener);
+    epoll_ctl(epollFd_, EPOLL_CTL_MOD, listenFd_, &listener);
 }
 
 void HttpFront::Service(Connection& connection, Clock::time_point now) {
@@ -461,7 +462,7 @@ void HttpFront::Service(Connection& connection, Clock::time_point now) {
 
 void HttpFront::Receive(Connection& connection, Clock::time_point now) {
     const std::size_t mostBuffered =
-        limits.request.maxHeaderBytes + limits.request.maxBodyBytes + kReadChunk;
+        limits_.request.maxHeaderBytes + limits_.request.maxBodyBytes + kReadChunk;
     bool ended = false;
     char chunk[kReadChunk];
     while (connection.in.size() < mostBuffered) {
@@ -494,7 +495,7 @@ void HttpFront::Parse(Connection& connection, bool ended, Clock::time_point now)
         }
         return;
     }
-    HttpRequestParser::Result result = HttpRequestParser::Parse(connection.in, limits.request);
+    HttpRequestParser::Result result = HttpRequestParser::Parse(connection.in, limits_.request);
     if (result.outcome == HttpRequestParser::Outcome::Refused) {
         Reply(connection, Serialize(Refusal(result.status, result.problem), false, false), 0, false,
               now);
@@ -516,8 +517,8 @@ void HttpFront::Parse(Connection& connection, bool ended, Clock::time_point now)
     connection.requestStarted = connection.headersDone = connection.continueSent = false;
     connection.state = Connection::State::Handling;
     ++connection.requests;
-    const bool keepAlive = result.keepAlive && !ended && !stopBegun &&
-                           connection.requests < limits.maxRequestsPerConnection;
+    const bool keepAlive = result.keepAlive && !ended && !stopBegun_ &&
+                           connection.requests < limits_.maxRequestsPerConnection;
     Job job{connection.id,
             connection.fd,
             {std::move(result.method), std::move(result.target), connection.address,
@@ -527,14 +528,14 @@ void HttpFront::Parse(Connection& connection, bool ended, Clock::time_point now)
     job.head = job.request.method == "HEAD";
     std::size_t queued = 0;
     {
-        std::lock_guard lock(jobsMutex);
-        jobs.push_back(std::move(job));
-        queued = jobs.size();
-        queuedJobs = queued;
+        std::lock_guard lock(jobsMutex_);
+        jobs_.push_back(std::move(job));
+        queued = jobs_.size();
+        queuedJobs_ = queued;
     }
     // A worker that is awake takes a lone job without being woken.
-    if (queued > 1 || !workerAwake) {
-        jobsReady.notify_one();
+    if (queued > 1 || !workerAwake_) {
+        jobsReady_.notify_one();
     }
 }
 
@@ -542,7 +543,7 @@ void HttpFront::Reply(Connection& connection, std::string bytes, std::size_t sen
                       Clock::time_point now) {
     connection.out = std::move(bytes);
     connection.sent = sent;
-    connection.keepAlive = keepAlive && !stopBegun;
+    connection.keepAlive = keepAlive && !stopBegun_;
     connection.state = Connection::State::Writing;
     connection.since = now;
     Send(connection, now);
@@ -565,7 +566,7 @@ void HttpFront::Send(Connection& connection, Clock::time_point now) {
     }
     std::string().swap(connection.out);
     connection.since = now;
-    if (connection.keepAlive && !stopBegun) {
+    if (connection.keepAlive && !stopBegun_) {
         connection.state = Connection::State::Reading;
         connection.requestStarted = !connection.in.empty();
         // Whatever arrived while the request was handled came without a new edge.
@@ -594,24 +595,24 @@ void HttpFront::Drain(Connection& connection) {
 
 void HttpFront::Close(Connection& connection) {
     close(connection.fd);
-    const auto held = perAddress.find(connection.client);
-    if (held != perAddress.end() && --held->second == 0) {
-        perAddress.erase(held);
+    const auto held = perAddress_.find(connection.client);
+    if (held != perAddress_.end() && --held->second == 0) {
+        perAddress_.erase(held);
     }
     const std::uint64_t id = connection.id;
-    connections.erase(id);
+    connections_.erase(id);
     PauseAccepting(false);
 }
 
 void HttpFront::TakeAnswers(Clock::time_point now) {
     std::vector<Answer> ready;
     {
-        std::lock_guard lock(answersMutex);
-        ready.swap(answers);
+        std::lock_guard lock(answersMutex_);
+        ready.swap(answers_);
     }
     for (Answer& answer : ready) {
-        const auto found = connections.find(answer.connection);
-        if (found != connections.end()) {
+        const auto found = connections_.find(answer.connection);
+        if (found != connections_.end()) {
             Reply(*found->second, std::move(answer.bytes), answer.sent, answer.keepAlive, now);
         }
     }
@@ -620,21 +621,21 @@ void HttpFront::TakeAnswers(Clock::time_point now) {
 void HttpFront::Sweep(Clock::time_point now) {
     std::vector<std::uint64_t> idle;
     std::vector<std::uint64_t> late;
-    for (const auto& [id, connection] : connections) {
+    for (const auto& [id, connection] : connections_) {
         const auto age = now - connection->since;
         switch (connection->state) {
             case Connection::State::Reading:
                 if (!connection->requestStarted) {
-                    if (age >= limits.idleTimeout) {
+                    if (age >= limits_.idleTimeout) {
                         idle.push_back(id);
                     }
-                } else if (age >= (connection->headersDone ? limits.requestTimeout
-                                                           : limits.headerTimeout)) {
+                } else if (age >= (connection->headersDone ? limits_.requestTimeout
+                                                           : limits_.headerTimeout)) {
                     late.push_back(id);
                 }
                 break;
             case Connection::State::Writing:
-                if (age >= limits.requestTimeout) {
+                if (age >= limits_.requestTimeout) {
                     idle.push_back(id);
                 }
                 break;
@@ -648,30 +649,30 @@ void HttpFront::Sweep(Clock::time_point now) {
         }
     }
     for (std::uint64_t id : idle) {
-        Close(*connections.at(id));
+        Close(*connections_.at(id));
     }
     for (std::uint64_t id : late) {
-        Reply(*connections.at(id), Serialize(Refusal(408, "request timeout"), false, false), 0,
+        Reply(*connections_.at(id), Serialize(Refusal(408, "request timeout"), false, false), 0,
               false, now);
     }
-    if (acceptPaused) {
+    if (acceptPaused_) {
         PauseAccepting(false);
     }
 }
 
 void HttpFront::BeginStop(Clock::time_point now) {
-    stopBegun = true;
-    stopDeadline = now + kStopGrace;
-    close(listenFd);
-    listenFd = -1;
+    stopBegun_ = true;
+    stopDeadline_ = now + kStopGrace;
+    close(listenFd_);
+    listenFd_ = -1;
     std::vector<std::uint64_t> waiting;
-    for (const auto& [id, connection] : connections) {
+    for (const auto& [id, connection] : connections_) {
         if (connection->state == Connection::State::Reading) {
             waiting.push_back(id);
         }
     }
     for (std::uint64_t id : waiting) {
-        Close(*connections.at(id));
+        Close(*connections_.at(id));
     }
 }
 
@@ -687,7 +688,7 @@ std::string HttpFront::Serialize(const HttpResponse& response, bool keepAlive, b
     }
     if (keepAlive) {
         const auto idleSeconds =
-            std::chrono::ceil<std::chrono::seconds>(limits.idleTimeout).count();
+            std::chrono::ceil<std::chrono::seconds>(limits_.idleTimeout).count();
         bytes +=
             "Connection: keep-alive\r\nKeep-Alive: timeout=" + std::to_string(idleSeconds) + "\r\n";
     } else {

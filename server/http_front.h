@@ -102,36 +102,36 @@ class HttpFront {
     void PauseAccepting(bool paused);
     std::string Serialize(const HttpResponse& response, bool keepAlive, bool head) const;
 
-    Limits limits;
-    Handler handler;
-    std::size_t connectionLimit = 0;
+    Limits limits_;
+    Handler handler_;
+    std::size_t connectionLimit_ = 0;
 
-    int listenFd = -1;
-    int epollFd = -1;
-    int wakeFd = -1;
-    bool acceptPaused = false;
-    bool stopBegun = false;
-    Clock::time_point stopDeadline;
-    std::atomic<bool> stopping = false;
-    std::thread loop;
-    std::vector<std::thread> workers;
+    int listenFd_ = -1;
+    int epollFd_ = -1;
+    int wakeFd_ = -1;
+    bool acceptPaused_ = false;
+    bool stopBegun_ = false;
+    Clock::time_point stopDeadline_;
+    std::atomic<bool> stopping_ = false;
+    std::thread loop_;
+    std::vector<std::thread> workers_;
 
     // The loop thread's own: every open connection by id, and how many each client holds.
-    std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
-    std::unordered_map<std::string, std::size_t> perAddress;
-    std::uint64_t nextId = 0;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
+    std::unordered_map<std::string, std::size_t> perAddress_;
+    std::uint64_t nextId_ = 0;
 
-    std::mutex jobsMutex;
-    std::condition_variable jobsReady;
-    std::deque<Job> jobs;
-    bool workersDone = false;
+    std::mutex jobsMutex_;
+    std::condition_variable jobsReady_;
+    std::deque<Job> jobs_;
+    bool workersDone_ = false;
     // What a worker that stays awake looks at, without the lock: the jobs waiting, and whether
     // one worker is awake and will look at them before it sleeps.
-    std::atomic<std::size_t> queuedJobs = 0;
-    std::atomic<bool> workerAwake = false;
+    std::atomic<std::size_t> queuedJobs_ = 0;
+    std::atomic<bool> workerAwake_ = false;
 
-    std::mutex answersMutex;
-    std::vector<Answer> answers;
+    std::mutex answersMutex_;
+    std::vector<Answer> answers_;
 };
 
 }  // namespace server

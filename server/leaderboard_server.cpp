@@ -163,30 +163,30 @@ LeaderboardServer::Board PublicView(const StoredBoard& board) {
 
 }  // namespace
 
-LeaderboardServer::LeaderboardServer(Options options) : options(std::move(options)) {
-    CheckOptions(this->options);
-    store = BoardStore::Open(this->options.db, this->options.store);
-    if (store->ReadOnly()) {
+LeaderboardServer::LeaderboardServer(Options options) : options_(std::move(options)) {
+    CheckOptions(this->options_);
+    store_ = BoardStore::Open(this->options_.db, this->options_.store);
+    if (store_->ReadOnly()) {
         std::fprintf(stderr,
                      "leaderboard: %s may only be read; serving downloads, uploads answer 503\n",
-                     store->Where().c_str());
+                     store_->Where().c_str());
     }
     try {
         RefreshBoards(false);
     } catch (const StoreUnavailable&) {
         // The store said so; the boards are read at the first request it answers.
     }
-    replies = std::make_unique<BoardReplyCache>();
-    rateLimiter =
-        std::make_unique<UploadRateLimiter>(this->options.uploadBurst, this->options.uploadRate);
-    if (!this->options.webRoot.empty()) {
-        staticFiles = std::make_unique<StaticFiles>(this->options.webRoot);
+    replies_ = std::make_unique<BoardReplyCache>();
+    rateLimiter_ =
+        std::make_unique<UploadRateLimiter>(this->options_.uploadBurst, this->options_.uploadRate);
+    if (!this->options_.webRoot.empty()) {
+        staticFiles_ = std::make_unique<StaticFiles>(this->options_.webRoot);
     }
-    http =
-        std::make_unique<HttpFront>(this->options.connections, [this](const HttpRequest& request) {
+    http_ =
+        std::make_unique<HttpFront>(this->options_.connections, [this](const HttpRequest& request) {
             const Clock::time_point start = Clock::now();
             HttpResponse response = Route(request);
-            if (this->options.log) {
+            if (this->options_.log) {
                 LogRequest(request, response,
                            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             }
@@ -199,29 +199,29 @@ LeaderboardServer::~LeaderboardServer() {
 }
 
 int LeaderboardServer::Start() {
-    return http->Start(options.bind, options.port);
+    return http_->Start(options_.bind, options_.port);
 }
 
 void LeaderboardServer::Stop() {
-    http->Stop();
+    http_->Stop();
 }
 
 LeaderboardServer::Board LeaderboardServer::EnsureBoard() {
     if (!HasBoards().has_value()) {
         RefreshBoards(false);
     }
-    std::unique_lock lock(boardsMutex);
-    if (boards.empty()) {
-        boards.push_back(
-            store->AddBoard(BoardCodes::NewPrivateCode(), BoardCodes::NewPublicCode()));
+    std::unique_lock lock(boardsMutex_);
+    if (boards_.empty()) {
+        boards_.push_back(
+            store_->AddBoard(BoardCodes::NewPrivateCode(), BoardCodes::NewPublicCode()));
     }
-    return PublicView(boards.front());
+    return PublicView(boards_.front());
 }
 
 LeaderboardServer::Board LeaderboardServer::CreateBoard() {
-    std::unique_lock lock(boardsMutex);
-    boards.push_back(store->AddBoard(BoardCodes::NewPrivateCode(), BoardCodes::NewPublicCode()));
-    return PublicView(boards.back());
+    std::unique_lock lock(boardsMutex_);
+    boards_.push_back(store_->AddBoard(BoardCodes::NewPrivateCode(), BoardCodes::NewPublicCode()));
+    return PublicView(boards_.back());
 }
 
 std::optional<LeaderboardServer::Board> LeaderboardServer::RotateBoard(
@@ -231,11 +231,11 @@ std::optional<LeaderboardServer::Board> LeaderboardServer::RotateBoard(
         return std::nullopt;
     }
     const StoredBoard fresh{*id, BoardCodes::NewPrivateCode(), BoardCodes::NewPublicCode()};
-    if (!store->ReplaceCodes(*id, fresh.privateCode, fresh.publicCode)) {
+    if (!store_->ReplaceCodes(*id, fresh.privateCode, fresh.publicCode)) {
         return std::nullopt;
     }
-    std::unique_lock lock(boardsMutex);
-    for (StoredBoard& board : boards) {
+    std::unique_lock lock(boardsMutex_);
+    for (StoredBoard& board : boards_) {
         if (board.id == *id) {
             board = fresh;
         }
@@ -249,22 +249,22 @@ std::optional<bool> LeaderboardServer::DeleteEntry(std::optional<std::int64_t> n
     if (!id) {
         return std::nullopt;
     }
-    return store->DeleteEntry(*id, name);
+    return store_->DeleteEntry(*id, name);
 }
 
 std::optional<bool> LeaderboardServer::HasBoards() const {
-    std::shared_lock lock(boardsMutex);
-    return boardsKnown ? std::optional<bool>(!boards.empty()) : std::nullopt;
+    std::shared_lock lock(boardsMutex_);
+    return boardsKnown_ ? std::optional<bool>(!boards_.empty()) : std::nullopt;
 }
 
 std::string LeaderboardServer::StoreName() const {
-    return store->Where();
+    return store_->Where();
 }
 
 std::optional<std::int64_t> LeaderboardServer::BoardNumber(std::optional<std::int64_t> number) {
     RefreshBoards(false);
-    std::shared_lock lock(boardsMutex);
-    for (const StoredBoard& board : boards) {
+    std::shared_lock lock(boardsMutex_);
+    for (const StoredBoard& board : boards_) {
         if (!number || board.id == *number) {
             return board.id;
         }
@@ -274,17 +274,17 @@ std::optional<std::int64_t> LeaderboardServer::BoardNumber(std::optional<std::in
 
 void LeaderboardServer::RefreshBoards(bool whenStale) {
     {
-        std::unique_lock lock(boardsMutex);
+        std::unique_lock lock(boardsMutex_);
         const Clock::time_point now = Clock::now();
-        if (whenStale && boardsKnown && now - boardsRead < kBoardsFreshFor) {
+        if (whenStale && boardsKnown_ && now - boardsRead_ < kBoardsFreshFor) {
             return;
         }
-        boardsRead = now;
+        boardsRead_ = now;
     }
-    std::vector<StoredBoard> fresh = store->Boards();
-    std::unique_lock lock(boardsMutex);
-    boards = std::move(fresh);
-    boardsKnown = true;
+    std::vector<StoredBoard> fresh = store_->Boards();
+    std::unique_lock lock(boardsMutex_);
+    boards_ = std::move(fresh);
+    boardsKnown_ = true;
 }
 
 std::optional<std::int64_t> LeaderboardServer::FindBoard(std::string_view code, bool privateCode) {
@@ -297,9 +297,9 @@ std::optional<std::int64_t> LeaderboardServer::FindBoard(std::string_view code, 
 
 std::optional<std::int64_t> LeaderboardServer::MatchBoard(std::string_view code,
                                                           bool privateCode) const {
-    std::shared_lock lock(boardsMutex);
+    std::shared_lock lock(boardsMutex_);
     std::optional<std::int64_t> found;
-    for (const StoredBoard& board : boards) {
+    for (const StoredBoard& board : boards_) {
         if (BoardCodes::Matches(code, privateCode ? board.privateCode : board.publicCode)) {
             found = board.id;
         }
@@ -325,11 +325,11 @@ HttpResponse LeaderboardServer::Route(const HttpRequest& request) {
     if (IsUpload(path)) {
         return AnswerUpload(request, path);
     }
-    if (staticFiles != nullptr) {
+    if (staticFiles_ != nullptr) {
         if (IsWebConfig(path)) {
             return AnswerWebConfig();
         }
-        if (std::optional<HttpResponse> file = staticFiles->Answer(request)) {
+        if (std::optional<HttpResponse> file = staticFiles_->Answer(request)) {
             return std::move(*file);
         }
     }
@@ -339,11 +339,11 @@ HttpResponse LeaderboardServer::Route(const HttpRequest& request) {
 HttpResponse LeaderboardServer::AnswerWebConfig() const {
     std::string body = "{}";
     {
-        std::shared_lock lock(boardsMutex);
+        std::shared_lock lock(boardsMutex_);
         // The codes are letters, digits and "_": nothing to escape.
-        if (!boards.empty()) {
-            body = "{\"leaderboardPrivateCode\":\"" + boards.front().privateCode +
-                   "\",\"leaderboardPublicCode\":\"" + boards.front().publicCode + "\"}";
+        if (!boards_.empty()) {
+            body = "{\"leaderboardPrivateCode\":\"" + boards_.front().privateCode +
+                   "\",\"leaderboardPublicCode\":\"" + boards_.front().publicCode + "\"}";
         }
     }
     return {200, {{"Cache-Control", "no-store"}, {"Content-Type", "application/json"}}, body};
@@ -352,10 +352,10 @@ HttpResponse LeaderboardServer::AnswerWebConfig() const {
 HttpResponse LeaderboardServer::AnswerUpload(const HttpRequest& request,
                                              const std::vector<std::string_view>& path) {
     // Every attempt costs a token, refused or not, which also slows down guessing codes.
-    if (!rateLimiter->TryTake(request.remoteAddress, Clock::now())) {
+    if (!rateLimiter_->TryTake(request.remoteAddress, Clock::now())) {
         HttpResponse refused = Answer(429, "too many uploads; try again later\n");
         refused.headers.emplace_back("Retry-After",
-                                     std::to_string(rateLimiter->RetryAfterSeconds()));
+                                     std::to_string(rateLimiter_->RetryAfterSeconds()));
         return refused;
     }
     const std::optional<std::string> name = NameRules::DecodeSegment(path[4]);
@@ -376,11 +376,11 @@ HttpResponse LeaderboardServer::AnswerUpload(const HttpRequest& request,
         if (!board) {
             return NotFound();
         }
-        if (store->ReadOnly()) {
+        if (store_->ReadOnly()) {
             return Answer(503, "the board cannot be written now; uploads are refused\n");
         }
         // The code is checked again where the upload is written: the board may have new codes.
-        if (!store->AddUpload({*board, *name, *level, UnixMilliseconds()}, path[2])) {
+        if (!store_->AddUpload({*board, *name, *level, UnixMilliseconds()}, path[2])) {
             return NotFound();
         }
     } catch (const StoreUnavailable&) {
@@ -400,13 +400,13 @@ HttpResponse LeaderboardServer::AnswerDownload(const std::vector<std::string_vie
             return NotFound();
         }
         // The version is read first, so a reply built after it is never older than it says.
-        const std::optional<std::string> version = store->BoardVersion(*board, path[2]);
+        const std::optional<std::string> version = store_->BoardVersion(*board, path[2]);
         if (!version) {
             return NotFound();
         }
-        body = replies->Get(*board, *version, [&]() -> BoardReplyCache::Body {
+        body = replies_->Get(*board, *version, [&]() -> BoardReplyCache::Body {
             const std::optional<std::vector<StoredEntry>> entries =
-                store->BestEntries(*board, path[2], kMaxReplyEntries);
+                store_->BestEntries(*board, path[2], kMaxReplyEntries);
             return entries ? std::make_shared<const std::string>(ReplyBody(*entries)) : nullptr;
         });
         if (!body) {

@@ -119,18 +119,18 @@ class LeaderboardServer {
     void LogRequest(const HttpRequest& request, const HttpResponse& response,
                     double milliseconds) const;
 
-    Options options;
-    std::unique_ptr<BoardStore> store;
-    std::unique_ptr<BoardReplyCache> replies;
-    std::unique_ptr<UploadRateLimiter> rateLimiter;
-    std::unique_ptr<StaticFiles> staticFiles;
-    std::unique_ptr<HttpFront> http;
+    Options options_;
+    std::unique_ptr<BoardStore> store_;
+    std::unique_ptr<BoardReplyCache> replies_;
+    std::unique_ptr<UploadRateLimiter> rateLimiter_;
+    std::unique_ptr<StaticFiles> staticFiles_;
+    std::unique_ptr<HttpFront> http_;
 
-    mutable std::shared_mutex boardsMutex;
-    std::vector<StoredBoard> boards;
+    mutable std::shared_mutex boardsMutex_;
+    std::vector<StoredBoard> boards_;
     // False until the boards were read once.
-    bool boardsKnown = false;
-    std::chrono::steady_clock::time_point boardsRead;
+    bool boardsKnown_ = false;
+    std::chrono::steady_clock::time_point boardsRead_;
 };
 
 }  // namespace server

@@ -184,63 +184,63 @@ sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
 
 }  // namespace
 
-LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : file(file) {
+LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : file_(file) {
     CreatePrivateFile(file);
-    writer = OpenConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    readOnly = sqlite3_db_readonly(writer, "main") == 1;
+    writer_ = OpenConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    readOnly_ = sqlite3_db_readonly(writer_, "main") == 1;
     try {
-        if (CheckBoardFile(file, writer) && readOnly) {
+        if (CheckBoardFile(file, writer_) && readOnly_) {
             throw BoardFileError("leaderboard database " + file.string() +
                                  ": holds no board and cannot be written");
         }
     } catch (...) {
-        sqlite3_close(writer);
+        sqlite3_close(writer_);
         throw;
     }
-    const bool ready =
-        (readOnly || (Execute(writer, "PRAGMA journal_mode = WAL") &&
-                      Execute(writer, "PRAGMA synchronous = FULL") &&
-                      Execute(writer, "PRAGMA foreign_keys = ON") && Execute(writer, kSchema))) &&
-        (upsertEntry = Prepare(writer, kUpsertEntrySql)) != nullptr &&
-        (privateCodeMatches = Prepare(writer, kPrivateCodeMatchesSql)) != nullptr;
+    const bool ready = (readOnly_ || (Execute(writer_, "PRAGMA journal_mode = WAL") &&
+                                      Execute(writer_, "PRAGMA synchronous = FULL") &&
+                                      Execute(writer_, "PRAGMA foreign_keys = ON") &&
+                                      Execute(writer_, kSchema))) &&
+                       (upsertEntry_ = Prepare(writer_, kUpsertEntrySql)) != nullptr &&
+                       (privateCodeMatches_ = Prepare(writer_, kPrivateCodeMatchesSql)) != nullptr;
     if (!ready) {
-        std::runtime_error failure = Failure(file, writer, "cannot set up");
-        Execute(writer, "ROLLBACK");
-        sqlite3_finalize(upsertEntry);
-        sqlite3_finalize(privateCodeMatches);
-        sqlite3_close(writer);
+        std::runtime_error failure = Failure(file, writer_, "cannot set up");
+        Execute(writer_, "ROLLBACK");
+        sqlite3_finalize(upsertEntry_);
+        sqlite3_finalize(privateCodeMatches_);
+        sqlite3_close(writer_);
         throw failure;
     }
 }
 
 LeaderboardStore::~LeaderboardStore() {
-    sqlite3_finalize(boardVersion);
-    sqlite3_close(versionReader);
-    for (const Reader& reader : idleReaders) {
+    sqlite3_finalize(boardVersion_);
+    sqlite3_close(versionReader_);
+    for (const Reader& reader : idleReaders_) {
         sqlite3_finalize(reader.publicCodeMatches);
         sqlite3_finalize(reader.bestEntries);
         sqlite3_close(reader.db);
     }
-    sqlite3_finalize(upsertEntry);
-    sqlite3_finalize(privateCodeMatches);
-    sqlite3_close(writer);
+    sqlite3_finalize(upsertEntry_);
+    sqlite3_finalize(privateCodeMatches_);
+    sqlite3_close(writer_);
 }
 
 LeaderboardStore::Reader LeaderboardStore::TakeReader() const {
     {
-        std::lock_guard lock(readersMutex);
-        if (!idleReaders.empty()) {
-            Reader reader = idleReaders.back();
-            idleReaders.pop_back();
+        std::lock_guard lock(readersMutex_);
+        if (!idleReaders_.empty()) {
+            Reader reader = idleReaders_.back();
+            idleReaders_.pop_back();
             return reader;
         }
     }
     Reader reader;
-    reader.db = OpenConnection(file, SQLITE_OPEN_READWRITE);
+    reader.db = OpenConnection(file_, SQLITE_OPEN_READWRITE);
     reader.bestEntries = Prepare(reader.db, kBestEntriesSql);
     reader.publicCodeMatches = Prepare(reader.db, kPublicCodeMatchesSql);
     if (reader.bestEntries == nullptr || reader.publicCodeMatches == nullptr) {
-        std::runtime_error failure = Failure(file, reader.db, "cannot prepare a read");
+        std::runtime_error failure = Failure(file_, reader.db, "cannot prepare a read");
         sqlite3_finalize(reader.bestEntries);
         sqlite3_finalize(reader.publicCodeMatches);
         sqlite3_close(reader.db);
@@ -250,8 +250,8 @@ LeaderboardStore::Reader LeaderboardStore::TakeReader() const {
 }
 
 void LeaderboardStore::ReturnReader(Reader reader) const {
-    std::lock_guard lock(readersMutex);
-    idleReaders.push_back(reader);
+    std::lock_guard lock(readersMutex_);
+    idleReaders_.push_back(reader);
 }
 
 std::vector<StoredBoard> LeaderboardStore::Boards() const {
@@ -266,7 +266,7 @@ std::vector<StoredBoard> LeaderboardStore::Boards() const {
     }
     sqlite3_finalize(query);
     if (code != SQLITE_DONE) {
-        std::runtime_error failure = Failure(file, reader.db, "cannot read the boards");
+        std::runtime_error failure = Failure(file_, reader.db, "cannot read the boards");
         ReturnReader(reader);
         throw failure;
     }
@@ -276,9 +276,9 @@ std::vector<StoredBoard> LeaderboardStore::Boards() const {
 
 StoredBoard LeaderboardStore::AddBoard(const std::string& privateCode,
                                        const std::string& publicCode) {
-    std::lock_guard lock(writerMutex);
+    std::lock_guard lock(writerMutex_);
     sqlite3_stmt* insert = nullptr;
-    int code = sqlite3_prepare_v2(writer, kAddBoardSql, -1, &insert, nullptr);
+    int code = sqlite3_prepare_v2(writer_, kAddBoardSql, -1, &insert, nullptr);
     if (code == SQLITE_OK) {
         sqlite::BindText(insert, 1, privateCode);
         sqlite::BindText(insert, 2, publicCode);
@@ -286,16 +286,16 @@ StoredBoard LeaderboardStore::AddBoard(const std::string& privateCode,
     }
     sqlite3_finalize(insert);
     if (code != SQLITE_DONE) {
-        throw Failure(file, writer, "cannot add a board");
+        throw Failure(file_, writer_, "cannot add a board");
     }
-    return {sqlite3_last_insert_rowid(writer), privateCode, publicCode};
+    return {sqlite3_last_insert_rowid(writer_), privateCode, publicCode};
 }
 
 int LeaderboardStore::WriteOne(const char* sql, std::int64_t board,
                                std::span<const std::string> texts, const char* doing) {
-    std::lock_guard lock(writerMutex);
+    std::lock_guard lock(writerMutex_);
     sqlite3_stmt* statement = nullptr;
-    int code = sqlite3_prepare_v2(writer, sql, -1, &statement, nullptr);
+    int code = sqlite3_prepare_v2(writer_, sql, -1, &statement, nullptr);
     if (code == SQLITE_OK) {
         sqlite3_bind_int64(statement, 1, board);
         for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -305,9 +305,9 @@ int LeaderboardStore::WriteOne(const char* sql, std::int64_t board,
     }
     sqlite3_finalize(statement);
     if (code != SQLITE_DONE) {
-        throw Failure(file, writer, doing);
+        throw Failure(file_, writer_, doing);
     }
-    return sqlite3_changes(writer);
+    return sqlite3_changes(writer_);
 }
 
 bool LeaderboardStore::ReplaceCodes(std::int64_t board, const std::string& privateCode,
@@ -323,30 +323,30 @@ bool LeaderboardStore::DeleteEntry(std::int64_t board, const std::string& name) 
 
 bool LeaderboardStore::AddUpload(const Upload& upload, std::string_view privateCode) {
     PendingUpload pending{.upload = &upload, .privateCode = privateCode};
-    std::unique_lock lock(queueMutex);
-    queue.push_back(&pending);
-    uploadQueued.notify_one();
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(&pending);
+    uploadQueued_.notify_one();
     // Whoever finds no commit under way leads the next one, which carries everything queued by
     // then, its own upload included; the others wait for it or lead the one after.
     while (!pending.done) {
-        if (committing) {
-            commitDone.wait(lock);
+        if (committing_) {
+            commitDone_.wait(lock);
             continue;
         }
-        committing = true;
+        committing_ = true;
         GatherCompanions(lock);
         std::vector<PendingUpload*> batch;
-        batch.swap(queue);
+        batch.swap(queue_);
         lock.unlock();
         CommitPending(batch);
         lock.lock();
-        committing = false;
+        committing_ = false;
         // Uploads that queued up during this commit were in flight together with it.
-        companions = std::min(batch.size() + queue.size(), kMostCompanions);
+        companions_ = std::min(batch.size() + queue_.size(), kMostCompanions);
         for (PendingUpload* member : batch) {
             member->done = true;
         }
-        commitDone.notify_all();
+        commitDone_.notify_all();
     }
     if (pending.failure) {
         std::rethrow_exception(pending.failure);
@@ -359,8 +359,8 @@ void LeaderboardStore::GatherCompanions(std::unique_lock<std::mutex>& lock) {
     // answer: waiting a moment for them lets one sync carry them all instead of one each. A lone
     // client never waits, and a client that went away costs one short wait.
     const auto deadline = std::chrono::steady_clock::now() + kGatherWindow;
-    while (queue.size() < companions &&
-           uploadQueued.wait_until(lock, deadline) != std::cv_status::timeout) {
+    while (queue_.size() < companions_ &&
+           uploadQueued_.wait_until(lock, deadline) != std::cv_status::timeout) {
     }
 }
 
@@ -388,64 +388,64 @@ void LeaderboardStore::AddUploads(std::span<const Upload> uploads) {
 }
 
 void LeaderboardStore::WriteUploads(std::span<PendingUpload* const> uploads) {
-    std::lock_guard lock(writerMutex);
-    if (!Execute(writer, "BEGIN IMMEDIATE")) {
-        throw Failure(file, writer, "cannot start a write");
+    std::lock_guard lock(writerMutex_);
+    if (!Execute(writer_, "BEGIN IMMEDIATE")) {
+        throw Failure(file_, writer_, "cannot start a write");
     }
     for (PendingUpload* pending : uploads) {
         const Upload* upload = pending->upload;
         try {
             pending->accepted =
-                !pending->privateCode ||
-                CodeMatches(file, writer, privateCodeMatches, upload->board, *pending->privateCode);
+                !pending->privateCode || CodeMatches(file_, writer_, privateCodeMatches_,
+                                                     upload->board, *pending->privateCode);
         } catch (...) {
-            Execute(writer, "ROLLBACK");
+            Execute(writer_, "ROLLBACK");
             throw;
         }
         if (!pending->accepted) {
             continue;
         }
-        sqlite::StatementReset reset(upsertEntry);
-        sqlite3_bind_int64(upsertEntry, 1, upload->board);
-        sqlite::BindText(upsertEntry, 2, upload->name);
-        sqlite3_bind_int(upsertEntry, 3, upload->level);
-        sqlite3_bind_int64(upsertEntry, 4, upload->updatedMs);
-        if (sqlite3_step(upsertEntry) != SQLITE_DONE) {
-            std::runtime_error failure = Failure(file, writer, "cannot store an entry");
-            Execute(writer, "ROLLBACK");
+        sqlite::StatementReset reset(upsertEntry_);
+        sqlite3_bind_int64(upsertEntry_, 1, upload->board);
+        sqlite::BindText(upsertEntry_, 2, upload->name);
+        sqlite3_bind_int(upsertEntry_, 3, upload->level);
+        sqlite3_bind_int64(upsertEntry_, 4, upload->updatedMs);
+        if (sqlite3_step(upsertEntry_) != SQLITE_DONE) {
+            std::runtime_error failure = Failure(file_, writer_, "cannot store an entry");
+            Execute(writer_, "ROLLBACK");
             throw failure;
         }
     }
-    if (!Execute(writer, "COMMIT")) {
-        std::runtime_error failure = Failure(file, writer, "cannot commit");
-        Execute(writer, "ROLLBACK");
+    if (!Execute(writer_, "COMMIT")) {
+        std::runtime_error failure = Failure(file_, writer_, "cannot commit");
+        Execute(writer_, "ROLLBACK");
         throw failure;
     }
 }
 
 std::optional<std::string> LeaderboardStore::BoardVersion(std::int64_t board,
                                                           std::string_view publicCode) const {
-    std::lock_guard lock(versionMutex);
-    if (versionReader == nullptr) {
-        sqlite3* db = OpenConnection(file, SQLITE_OPEN_READWRITE);
-        boardVersion = Prepare(db, kBoardVersionSql);
-        if (boardVersion == nullptr) {
-            std::runtime_error failure = Failure(file, db, "cannot prepare a read");
+    std::lock_guard lock(versionMutex_);
+    if (versionReader_ == nullptr) {
+        sqlite3* db = OpenConnection(file_, SQLITE_OPEN_READWRITE);
+        boardVersion_ = Prepare(db, kBoardVersionSql);
+        if (boardVersion_ == nullptr) {
+            std::runtime_error failure = Failure(file_, db, "cannot prepare a read");
             sqlite3_close(db);
             throw failure;
         }
-        versionReader = db;
+        versionReader_ = db;
     }
-    sqlite::StatementReset reset(boardVersion);
-    sqlite3_bind_int64(boardVersion, 1, board);
-    sqlite::BindText(boardVersion, 2, publicCode);
-    if (sqlite3_step(boardVersion) != SQLITE_ROW) {
-        throw Failure(file, versionReader, "cannot read a board's version");
+    sqlite::StatementReset reset(boardVersion_);
+    sqlite3_bind_int64(boardVersion_, 1, board);
+    sqlite::BindText(boardVersion_, 2, publicCode);
+    if (sqlite3_step(boardVersion_) != SQLITE_ROW) {
+        throw Failure(file_, versionReader_, "cannot read a board's version");
     }
-    if (sqlite3_column_int(boardVersion, 0) == 0) {
+    if (sqlite3_column_int(boardVersion_, 0) == 0) {
         return std::nullopt;
     }
-    return std::to_string(sqlite3_column_int64(boardVersion, 1));
+    return std::to_string(sqlite3_column_int64(boardVersion_, 1));
 }
 
 std::optional<std::vector<StoredEntry>> LeaderboardStore::BestEntries(std::int64_t board,
@@ -453,7 +453,7 @@ std::optional<std::vector<StoredEntry>> LeaderboardStore::BestEntries(std::int64
                                                                       int limit) const {
     Reader reader = TakeReader();
     try {
-        if (!CodeMatches(file, reader.db, reader.publicCodeMatches, board, publicCode)) {
+        if (!CodeMatches(file_, reader.db, reader.publicCodeMatches, board, publicCode)) {
             ReturnReader(reader);
             return std::nullopt;
         }
@@ -474,7 +474,7 @@ std::optional<std::vector<StoredEntry>> LeaderboardStore::BestEntries(std::int64
         }
     }
     if (code != SQLITE_DONE) {
-        std::runtime_error failure = Failure(file, reader.db, "cannot read a board");
+        std::runtime_error failure = Failure(file_, reader.db, "cannot read a board");
         ReturnReader(reader);
         throw failure;
     }

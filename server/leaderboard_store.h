@@ -34,8 +34,8 @@ class LeaderboardStore : public BoardStore {
     LeaderboardStore(const LeaderboardStore&) = delete;
     LeaderboardStore& operator=(const LeaderboardStore&) = delete;
 
-    std::string Where() const override { return file.string(); }
-    bool ReadOnly() const override { return readOnly; }
+    std::string Where() const override { return file_.string(); }
+    bool ReadOnly() const override { return readOnly_; }
 
     std::vector<StoredBoard> Boards() const override;
     // Throws when a code is taken already.
@@ -88,29 +88,29 @@ class LeaderboardStore : public BoardStore {
     int WriteOne(const char* sql, std::int64_t board, std::span<const std::string> texts,
                  const char* doing);
 
-    std::filesystem::path file;
-    bool readOnly = false;
-    std::mutex writerMutex;
-    sqlite3* writer = nullptr;
-    sqlite3_stmt* privateCodeMatches = nullptr;
-    sqlite3_stmt* upsertEntry = nullptr;
+    std::filesystem::path file_;
+    bool readOnly_ = false;
+    std::mutex writerMutex_;
+    sqlite3* writer_ = nullptr;
+    sqlite3_stmt* privateCodeMatches_ = nullptr;
+    sqlite3_stmt* upsertEntry_ = nullptr;
 
     // The one connection that reads versions: a count of commits means something only on the
     // connection that counted them.
-    mutable std::mutex versionMutex;
-    mutable sqlite3* versionReader = nullptr;
-    mutable sqlite3_stmt* boardVersion = nullptr;
+    mutable std::mutex versionMutex_;
+    mutable sqlite3* versionReader_ = nullptr;
+    mutable sqlite3_stmt* boardVersion_ = nullptr;
 
-    mutable std::mutex readersMutex;
-    mutable std::vector<Reader> idleReaders;
+    mutable std::mutex readersMutex_;
+    mutable std::vector<Reader> idleReaders_;
 
-    std::mutex queueMutex;
-    std::condition_variable commitDone;
-    std::condition_variable uploadQueued;
-    std::vector<PendingUpload*> queue;
-    bool committing = false;
+    std::mutex queueMutex_;
+    std::condition_variable commitDone_;
+    std::condition_variable uploadQueued_;
+    std::vector<PendingUpload*> queue_;
+    bool committing_ = false;
     // How many uploads were in flight together around the last commit.
-    std::size_t companions = 1;
+    std::size_t companions_ = 1;
 };
 
 }  // namespace server

@@ -157,10 +157,10 @@ StoredEntry ReadEntry(const std::string& where, const redisReply& member, const 
 }  // namespace
 
 RedisBoardStore::RedisBoardStore(Settings settings)
-    : settings(std::move(settings)), tokenPrefix(NewTokenPrefix()) {}
+    : settings_(std::move(settings)), tokenPrefix_(NewTokenPrefix()) {}
 
 std::string RedisBoardStore::NewToken() const {
-    return tokenPrefix + std::to_string(++changes);
+    return tokenPrefix_ + std::to_string(++changes_);
 }
 
 const std::string& RedisBoardStore::ScriptText(Script script) {
@@ -210,33 +210,33 @@ auto RedisBoardStore::WithLink(Use&& use) const {
 RedisBoardStore::Link RedisBoardStore::TakeLink() const {
     Link link;
     {
-        std::lock_guard lock(linksMutex);
-        if (!idle.empty()) {
-            link = std::move(idle.back());
-            idle.pop_back();
+        std::lock_guard lock(linksMutex_);
+        if (!idle_.empty()) {
+            link = std::move(idle_.back());
+            idle_.pop_back();
             link.reused = true;
             return link;
         }
-        link.generation = generation;
+        link.generation = generation_;
     }
-    link.connection = std::make_unique<RedisConnection>(settings.address, settings.timeout);
+    link.connection = std::make_unique<RedisConnection>(settings_.address, settings_.timeout);
     LoadScripts(link);
     return link;
 }
 
 void RedisBoardStore::GiveBack(Link link) const {
-    std::lock_guard lock(linksMutex);
-    if (link.connection && !link.connection->Lost() && link.generation == generation &&
-        idle.size() < kMostIdle) {
+    std::lock_guard lock(linksMutex_);
+    if (link.connection && !link.connection->Lost() && link.generation == generation_ &&
+        idle_.size() < kMostIdle) {
         link.reused = false;
-        idle.push_back(std::move(link));
+        idle_.push_back(std::move(link));
     }
 }
 
 void RedisBoardStore::DropIdle() const {
-    std::lock_guard lock(linksMutex);
-    ++generation;
-    idle.clear();
+    std::lock_guard lock(linksMutex_);
+    ++generation_;
+    idle_.clear();
 }
 
 void RedisBoardStore::LoadScripts(Link& link) const {
@@ -278,47 +278,47 @@ Reply RedisBoardStore::RunScript(Link& link, Script script, std::vector<std::str
 }
 
 bool RedisBoardStore::ThrowWhileBackingOff() const {
-    std::lock_guard lock(healthMutex);
-    if (!down) {
+    std::lock_guard lock(healthMutex_);
+    if (!down_) {
         return false;
     }
-    if (probing || Clock::now() < nextTry) {
+    if (probing_ || Clock::now() < nextTry_) {
         throw StoreUnavailable(Where() + ": unreachable; trying again shortly");
     }
     // This call tries; the others keep failing at once until it knows.
-    probing = true;
+    probing_ = true;
     return true;
 }
 
 void RedisBoardStore::MarkDown(const std::string& reason, Clock::time_point started,
                                bool probe) const {
-    std::lock_guard lock(healthMutex);
+    std::lock_guard lock(healthMutex_);
     const Clock::time_point now = Clock::now();
-    if (!down) {
+    if (!down_) {
         // A call that began before the server was last found back tells nothing new.
-        if (started < changed) {
+        if (started < changed_) {
             return;
         }
-        down = true;
-        changed = now;
-        backoff = kFirstBackoff;
-        nextTry = now + backoff;
+        down_ = true;
+        changed_ = now;
+        backoff_ = kFirstBackoff;
+        nextTry_ = now + backoff_;
         std::fprintf(stderr, "leaderboard: %s; uploads and downloads answer 503 while it is away\n",
                      reason.c_str());
     } else if (probe) {
-        probing = false;
-        backoff = std::min(backoff * 2, kMostBackoff);
-        nextTry = now + backoff;
+        probing_ = false;
+        backoff_ = std::min(backoff_ * 2, kMostBackoff);
+        nextTry_ = now + backoff_;
     }
 }
 
 void RedisBoardStore::MarkUp(Clock::time_point started) const {
-    std::lock_guard lock(healthMutex);
+    std::lock_guard lock(healthMutex_);
     // Only a call that began after the server went away tells that it is back.
-    if (down && started >= changed) {
-        down = false;
-        probing = false;
-        changed = Clock::now();
+    if (down_ && started >= changed_) {
+        down_ = false;
+        probing_ = false;
+        changed_ = Clock::now();
         std::fprintf(stderr, "leaderboard: %s is back\n", Where().c_str());
     }
 }

@@ -44,7 +44,7 @@ class RedisBoardStore : public BoardStore {
     RedisBoardStore(const RedisBoardStore&) = delete;
     RedisBoardStore& operator=(const RedisBoardStore&) = delete;
 
-    std::string Where() const override { return settings.address.Url(); }
+    std::string Where() const override { return settings_.address.Url(); }
     bool ReadOnly() const override { return false; }
 
     std::vector<StoredBoard> Boards() const override;
@@ -103,22 +103,22 @@ class RedisBoardStore : public BoardStore {
     void MarkDown(const std::string& reason, Clock::time_point started, bool probe) const;
     void MarkUp(Clock::time_point started) const;
 
-    Settings settings;
-    const std::string tokenPrefix;
-    mutable std::atomic<std::uint64_t> changes = 0;
+    Settings settings_;
+    const std::string tokenPrefix_;
+    mutable std::atomic<std::uint64_t> changes_ = 0;
 
-    mutable std::mutex linksMutex;
-    mutable std::vector<Link> idle;
+    mutable std::mutex linksMutex_;
+    mutable std::vector<Link> idle_;
     // Connections made before the last lost one are not pooled again: they share its fate.
-    mutable std::uint64_t generation = 0;
+    mutable std::uint64_t generation_ = 0;
 
-    mutable std::mutex healthMutex;
-    mutable bool down = false;
-    mutable bool probing = false;
+    mutable std::mutex healthMutex_;
+    mutable bool down_ = false;
+    mutable bool probing_ = false;
     // When the server was last found away or back.
-    mutable Clock::time_point changed;
-    mutable Clock::time_point nextTry;
-    mutable std::chrono::milliseconds backoff{0};
+    mutable Clock::time_point changed_;
+    mutable Clock::time_point nextTry_;
+    mutable std::chrono::milliseconds backoff_{0};
 };
 
 }  // namespace server

@@ -25,26 +25,26 @@ class SigpipeHeld {
         sigaddset(&pipe, SIGPIPE);
         sigset_t pending;
         sigpending(&pending);
-        alreadyPending = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+        alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe, &previous_);
     }
     ~SigpipeHeld() {
         sigset_t pipe;
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         const timespec now{0, 0};
-        if (!alreadyPending) {
+        if (!alreadyPending_) {
             while (sigtimedwait(&pipe, nullptr, &now) == -1 && errno == EINTR) {
             }
         }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
     SigpipeHeld(const SigpipeHeld&) = delete;
     SigpipeHeld& operator=(const SigpipeHeld&) = delete;
 
   private:
-    sigset_t previous;
-    bool alreadyPending = false;
+    sigset_t previous_;
+    bool alreadyPending_ = false;
 };
 
 timeval TimeValue(std::chrono::milliseconds timeout) {
@@ -59,30 +59,30 @@ void RedisConnection::ReplyDeleter::operator()(redisReply* reply) const {
 }
 
 RedisConnection::RedisConnection(const RedisAddress& address, std::chrono::milliseconds timeout)
-    : where(address.Url()) {
+    : where_(address.Url()) {
     const timeval limit = TimeValue(timeout);
-    context = redisConnectWithTimeout(address.host.c_str(), address.port, limit);
-    if (context == nullptr) {
-        throw StoreUnavailable(where + ": out of memory");
+    context_ = redisConnectWithTimeout(address.host.c_str(), address.port, limit);
+    if (context_ == nullptr) {
+        throw StoreUnavailable(where_ + ": out of memory");
     }
     try {
-        if (context->err != 0 || redisSetTimeout(context, limit) != REDIS_OK) {
-            throw StoreUnavailable(where + ": " + context->errstr);
+        if (context_->err != 0 || redisSetTimeout(context_, limit) != REDIS_OK) {
+            throw StoreUnavailable(where_ + ": " + context_->errstr);
         }
-        redisEnableKeepAlive(context);
+        redisEnableKeepAlive(context_);
         const Reply selected = Run({"SELECT", std::to_string(address.db)});
         if (selected->type == REDIS_REPLY_ERROR) {
-            throw StoreUnavailable(where + ": cannot select database " +
+            throw StoreUnavailable(where_ + ": cannot select database " +
                                    std::to_string(address.db) + ": " + selected->str);
         }
     } catch (...) {
-        redisFree(context);
+        redisFree(context_);
         throw;
     }
 }
 
 RedisConnection::~RedisConnection() {
-    redisFree(context);
+    redisFree(context_);
 }
 
 std::vector<RedisConnection::Reply> RedisConnection::Run(const std::vector<Command>& commands) {
@@ -97,7 +97,7 @@ std::vector<RedisConnection::Reply> RedisConnection::Run(const std::vector<Comma
             argv.push_back(arg.data());
             lengths.push_back(arg.size());
         }
-        if (redisAppendCommandArgv(context, static_cast<int>(argv.size()), argv.data(),
+        if (redisAppendCommandArgv(context_, static_cast<int>(argv.size()), argv.data(),
                                    lengths.data()) != REDIS_OK) {
             Fail(errno);
         }
@@ -106,7 +106,7 @@ std::vector<RedisConnection::Reply> RedisConnection::Run(const std::vector<Comma
     replies.reserve(commands.size());
     for (std::size_t i = 0; i < commands.size(); ++i) {
         void* reply = nullptr;
-        if (redisGetReply(context, &reply) != REDIS_OK || reply == nullptr) {
+        if (redisGetReply(context_, &reply) != REDIS_OK || reply == nullptr) {
             Fail(errno);
         }
         replies.emplace_back(static_cast<redisReply*>(reply));
@@ -119,13 +119,13 @@ RedisConnection::Reply RedisConnection::Run(const Command& command) {
 }
 
 bool RedisConnection::Lost() const {
-    return context->err != 0;
+    return context_->err != 0;
 }
 
 void RedisConnection::Fail(int error) {
     // hiredis reports a socket timeout as an I/O error with the errno of the read or write.
-    timedOut = context->err == REDIS_ERR_IO && (error == EAGAIN || error == EWOULDBLOCK);
-    throw StoreUnavailable(where + ": " + (timedOut ? "no answer in time" : context->errstr));
+    timedOut_ = context_->err == REDIS_ERR_IO && (error == EAGAIN || error == EWOULDBLOCK);
+    throw StoreUnavailable(where_ + ": " + (timedOut_ ? "no answer in time" : context_->errstr));
 }
 
 }  // namespace server

@@ -39,14 +39,14 @@ class RedisConnection {
     // True once the connection failed; it is then of no further use.
     bool Lost() const;
     // True when the failure was an answer that did not come in time.
-    bool TimedOut() const { return timedOut; }
+    bool TimedOut() const { return timedOut_; }
 
   private:
     [[noreturn]] void Fail(int error);
 
-    std::string where;
-    redisContext* context = nullptr;
-    bool timedOut = false;
+    std::string where_;
+    redisContext* context_ = nullptr;
+    bool timedOut_ = false;
 };
 
 }  // namespace server

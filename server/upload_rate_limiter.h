@@ -33,10 +33,10 @@ class UploadRateLimiter {
     void ForgetIdle(Clock::time_point now);
     double TokensAt(const Bucket& bucket, Clock::time_point now) const;
 
-    double burst;
-    double rate;
-    std::mutex mutex;
-    std::unordered_map<std::string, Bucket> buckets;
+    double burst_;
+    double rate_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Bucket> buckets_;
 };
 
 }  // namespace server

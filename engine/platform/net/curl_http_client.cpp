@@ -132,32 +132,32 @@ void CurlHttpClient::Transfers::FailAll(const std::string& error) {
 
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
 
-CurlHttpClient::CurlHttpClient(Options options) : transfers(std::make_unique<Transfers>()) {
-    transfers->options = options;
-    transfers->multi = CurlReady() ? curl_multi_init() : nullptr;
+CurlHttpClient::CurlHttpClient(Options options) : transfers_(std::make_unique<Transfers>()) {
+    transfers_->options = options;
+    transfers_->multi = CurlReady() ? curl_multi_init() : nullptr;
 }
 
 CurlHttpClient::~CurlHttpClient() {
-    transfers->FailAll("request cancelled");
-    if (transfers->multi != nullptr) {
-        curl_multi_cleanup(transfers->multi);
+    transfers_->FailAll("request cancelled");
+    if (transfers_->multi != nullptr) {
+        curl_multi_cleanup(transfers_->multi);
     }
 }
 
 std::shared_ptr<HttpClient::Request> CurlHttpClient::Get(std::string url,
                                                          std::size_t maxBodyBytes) {
     auto request = std::make_shared<Request>();
-    CURL* easy = transfers->multi != nullptr ? curl_easy_init() : nullptr;
+    CURL* easy = transfers_->multi != nullptr ? curl_easy_init() : nullptr;
     if (easy == nullptr) {
         CompleteAsFailure(*request, "network unavailable");
         return request;
     }
-    Transfer& transfer = transfers->inFlight[easy];
+    Transfer& transfer = transfers_->inFlight[easy];
     transfer.request = request;
     transfer.maxBodyBytes = std::min(maxBodyBytes, kMaxBodyBytes);
-    transfers->Configure(easy, url, transfer);
-    if (curl_multi_add_handle(transfers->multi, easy) != CURLM_OK) {
-        transfers->inFlight.erase(easy);
+    transfers_->Configure(easy, url, transfer);
+    if (curl_multi_add_handle(transfers_->multi, easy) != CURLM_OK) {
+        transfers_->inFlight.erase(easy);
         curl_easy_cleanup(easy);
         CompleteAsFailure(*request, "network unavailable");
     }
@@ -165,22 +165,22 @@ std::shared_ptr<HttpClient::Request> CurlHttpClient::Get(std::string url,
 }
 
 void CurlHttpClient::Poll() {
-    if (transfers->inFlight.empty()) {
+    if (transfers_->inFlight.empty()) {
         return;
     }
     int running = 0;
-    const CURLMcode code = curl_multi_perform(transfers->multi, &running);
+    const CURLMcode code = curl_multi_perform(transfers_->multi, &running);
     if (code != CURLM_OK) {
-        transfers->FailAll(curl_multi_strerror(code));
+        transfers_->FailAll(curl_multi_strerror(code));
         return;
     }
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(transfers->multi, &queued)) {
+    while (CURLMsg* message = curl_multi_info_read(transfers_->multi, &queued)) {
         if (message->msg == CURLMSG_DONE) {
             // The message does not survive removing its handle, so take what it says first.
             CURL* easy = message->easy_handle;
             const CURLcode result = message->data.result;
-            transfers->Finish(easy, result);
+            transfers_->Finish(easy, result);
         }
     }
 }

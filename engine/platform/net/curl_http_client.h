@@ -27,7 +27,7 @@ class CurlHttpClient final : public HttpClient {
 
   private:
     struct Transfers;
-    std::unique_ptr<Transfers> transfers;
+    std::unique_ptr<Transfers> transfers_;
 };
 
 }  // namespace engine
