@@ -11,6 +11,7 @@ namespace engine {
 struct FetchHttpClient::Transfer {
     std::shared_ptr<Request> request;
     emscripten_fetch_t* fetch = nullptr;
+    std::size_t maxBodyBytes = kMaxBodyBytes;
     // Set by the fetch's callback; the request completes at the next Poll.
     bool ended = false;
     bool networkFailed = false;
@@ -29,9 +30,11 @@ FetchHttpClient::~FetchHttpClient() {
     }
 }
 
-std::shared_ptr<HttpClient::Request> FetchHttpClient::Get(std::string url) {
+std::shared_ptr<HttpClient::Request> FetchHttpClient::Get(std::string url,
+                                                          std::size_t maxBodyBytes) {
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::make_shared<Request>();
+    transfer->maxBodyBytes = std::min(maxBodyBytes, kMaxBodyBytes);
     emscripten_fetch_attr_t attributes;
     emscripten_fetch_attr_init(&attributes);
     std::strcpy(attributes.requestMethod, "GET");
@@ -56,9 +59,10 @@ void FetchHttpClient::OnEnded(emscripten_fetch_t* fetch) {
         transfer->networkFailed = true;
         transfer->error =
             "no reply (no network, the connection refused, or the time limit ran out)";
-    } else if (fetch->numBytes > kMaxBodyBytes) {
+    } else if (fetch->numBytes > transfer->maxBodyBytes) {
         transfer->networkFailed = true;
-        transfer->error = "reply body larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+        transfer->error =
+            "reply body larger than " + std::to_string(transfer->maxBodyBytes) + " bytes";
     } else {
         transfer->body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
         if (fetch->status >= 400) {

@@ -14,7 +14,8 @@ namespace engine {
 // runs each transfer; its callbacks keep the outcome, and Poll completes the requests whose
 // transfers have ended, so a request completes inside a frame as on the desktop. A transfer has
 // the desktop's total time limit (the browser has no separate one for connecting) and its body
-// cap. The browser follows redirects itself. Main thread only.
+// cap; the browser takes the whole body in before the cap is checked. The browser follows redirects
+// itself. Main thread only.
 class FetchHttpClient final : public HttpClient {
   public:
     explicit FetchHttpClient(Options options = {});
@@ -23,7 +24,8 @@ class FetchHttpClient final : public HttpClient {
     FetchHttpClient(const FetchHttpClient&) = delete;
     FetchHttpClient& operator=(const FetchHttpClient&) = delete;
 
-    std::shared_ptr<Request> Get(std::string url) override;
+    using HttpClient::Get;
+    std::shared_ptr<Request> Get(std::string url, std::size_t maxBodyBytes) override;
     void Poll() override;
 
   private:
