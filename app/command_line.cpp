@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
+#include "engine/core/log.h"
 #include "tools/tap_script.h"
 
 namespace brimtol {
@@ -287,6 +289,20 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
         return std::nullopt;
     }
     return options;
+}
+
+std::optional<int> AnswerBeforeRunning(const std::optional<CommandLine>& options,
+                                       const std::string& error) {
+    if (!options) {
+        engine::Log::Error(error);
+        std::fputs(UsageText(), stderr);
+        return 2;
+    }
+    if (options->help || options->version) {
+        std::fputs(options->help ? UsageText() : VersionText(), stdout);
+        return 0;
+    }
+    return std::nullopt;
 }
 
 }  // namespace brimtol

@@ -63,5 +63,9 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
 const char* UsageText();
 // "brimtol X.Y.Z" and a newline.
 const char* VersionText();
+// What a program does with the parse before it runs anything: a bad option is said with the
+// usage (status 2), --help and --version are answered (status 0); nullopt means run.
+std::optional<int> AnswerBeforeRunning(const std::optional<CommandLine>& options,
+                                       const std::string& error);
 
 }  // namespace brimtol

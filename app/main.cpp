@@ -1,6 +1,6 @@
 #include <chrono>
-#include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -16,14 +16,8 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     std::string error;
     const auto options = brimtol::ParseCommandLine(argc, argv, error);
-    if (!options) {
-        engine::Log::Error(error);
-        std::fputs(brimtol::UsageText(), stderr);
-        return 2;
-    }
-    if (options->help || options->version) {
-        std::fputs(options->help ? brimtol::UsageText() : brimtol::VersionText(), stdout);
-        return 0;
+    if (const std::optional<int> status = brimtol::AnswerBeforeRunning(options, error)) {
+        return *status;
     }
     // Bad input (a level table, settings, a scene, a path) ends here as one line naming
     // the file and the key; the errors' messages never quote a value. So does a report that

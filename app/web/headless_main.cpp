@@ -3,8 +3,8 @@
 // summary line and the same trace. It always runs headless (--headless may be left out), and
 // saved data lasts only the run.
 #include <chrono>
-#include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +27,8 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options =
         brimtol::ParseCommandLine(static_cast<int>(args.size()), args.data(), error);
-    if (!options) {
-        engine::Log::Error(error);
-        std::fputs(brimtol::UsageText(), stderr);
-        return 2;
-    }
-    if (options->help || options->version) {
-        std::fputs(options->help ? brimtol::UsageText() : brimtol::VersionText(), stdout);
-        return 0;
+    if (const std::optional<int> status = brimtol::AnswerBeforeRunning(options, error)) {
+        return *status;
     }
     if (options->report) {
         engine::Log::Error("the level report runs in the native program only");
