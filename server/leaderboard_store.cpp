@@ -214,11 +214,10 @@ LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : file_(fi
 }
 
 LeaderboardStore::~LeaderboardStore() {
-    sqlite3_finalize(boardVersion_);
-    sqlite3_close(versionReader_);
     for (const Reader& reader : idleReaders_) {
         sqlite3_finalize(reader.publicCodeMatches);
         sqlite3_finalize(reader.bestEntries);
+        sqlite3_finalize(reader.boardVersion);
         sqlite3_close(reader.db);
     }
     sqlite3_finalize(upsertEntry_);
@@ -239,10 +238,13 @@ LeaderboardStore::Reader LeaderboardStore::TakeReader() const {
     reader.db = OpenConnection(file_, SQLITE_OPEN_READWRITE);
     reader.bestEntries = Prepare(reader.db, kBestEntriesSql);
     reader.publicCodeMatches = Prepare(reader.db, kPublicCodeMatchesSql);
-    if (reader.bestEntries == nullptr || reader.publicCodeMatches == nullptr) {
+    reader.boardVersion = Prepare(reader.db, kBoardVersionSql);
+    if (reader.bestEntries == nullptr || reader.publicCodeMatches == nullptr ||
+        reader.boardVersion == nullptr) {
         std::runtime_error failure = Failure(file_, reader.db, "cannot prepare a read");
         sqlite3_finalize(reader.bestEntries);
         sqlite3_finalize(reader.publicCodeMatches);
+        sqlite3_finalize(reader.boardVersion);
         sqlite3_close(reader.db);
         throw failure;
     }
@@ -425,27 +427,34 @@ void LeaderboardStore::WriteUploads(std::span<PendingUpload* const> uploads) {
 
 std::optional<std::string> LeaderboardStore::BoardVersion(std::int64_t board,
                                                           std::string_view publicCode) const {
-    std::lock_guard lock(versionMutex_);
-    if (versionReader_ == nullptr) {
-        sqlite3* db = OpenConnection(file_, SQLITE_OPEN_READWRITE);
-        boardVersion_ = Prepare(db, kBoardVersionSql);
-        if (boardVersion_ == nullptr) {
-            std::runtime_error failure = Failure(file_, db, "cannot prepare a read");
-            sqlite3_close(db);
+    Reader reader = TakeReader();
+    bool known = false;
+    std::int64_t commits = 0;
+    {
+        sqlite::StatementReset reset(reader.boardVersion);
+        sqlite3_bind_int64(reader.boardVersion, 1, board);
+        sqlite::BindText(reader.boardVersion, 2, publicCode);
+        if (sqlite3_step(reader.boardVersion) != SQLITE_ROW) {
+            std::runtime_error failure = Failure(file_, reader.db, "cannot read a board's version");
+            ReturnReader(reader);
             throw failure;
         }
-        versionReader_ = db;
+        known = sqlite3_column_int(reader.boardVersion, 0) != 0;
+        commits = sqlite3_column_int64(reader.boardVersion, 1);
     }
-    sqlite::StatementReset reset(boardVersion_);
-    sqlite3_bind_int64(boardVersion_, 1, board);
-    sqlite::BindText(boardVersion_, 2, publicCode);
-    if (sqlite3_step(boardVersion_) != SQLITE_ROW) {
-        throw Failure(file_, versionReader_, "cannot read a board's version");
+    // Any change since this reader last looked is counted now, after it was made, so the count
+    // read below is higher than any read before that change; a reader new to the pool cannot
+    // tell what it missed and counts one too.
+    if (reader.seenCommits != commits) {
+        reader.seenCommits = commits;
+        ++changesSeen_;
     }
-    if (sqlite3_column_int(boardVersion_, 0) == 0) {
+    const std::uint64_t version = changesSeen_;
+    ReturnReader(reader);
+    if (!known) {
         return std::nullopt;
     }
-    return std::to_string(sqlite3_column_int64(boardVersion_, 1));
+    return std::to_string(version);
 }
 
 std::optional<std::vector<StoredEntry>> LeaderboardStore::BestEntries(std::int64_t board,
