@@ -152,6 +152,12 @@ void CreatePrivateFile(const std::filesystem::path& file) {
     }
 }
 
+// Runs a statement without results and resets it; true when it succeeded.
+bool StepOnce(sqlite3_stmt* statement) {
+    sqlite::StatementReset reset(statement);
+    return sqlite3_step(statement) == SQLITE_DONE;
+}
+
 sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
@@ -197,17 +203,22 @@ LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : file_(fi
         sqlite3_close(writer_);
         throw;
     }
-    const bool ready = (readOnly_ || (Execute(writer_, "PRAGMA journal_mode = WAL") &&
-                                      Execute(writer_, "PRAGMA synchronous = FULL") &&
-                                      Execute(writer_, "PRAGMA foreign_keys = ON") &&
-                                      Execute(writer_, kSchema))) &&
-                       (upsertEntry_ = Prepare(writer_, kUpsertEntrySql)) != nullptr &&
-                       (privateCodeMatches_ = Prepare(writer_, kPrivateCodeMatchesSql)) != nullptr;
+    const bool ready =
+        (readOnly_ ||
+         (Execute(writer_, "PRAGMA journal_mode = WAL") &&
+          Execute(writer_, "PRAGMA synchronous = FULL") &&
+          Execute(writer_, "PRAGMA foreign_keys = ON") && Execute(writer_, kSchema))) &&
+        (upsertEntry_ = Prepare(writer_, kUpsertEntrySql)) != nullptr &&
+        (privateCodeMatches_ = Prepare(writer_, kPrivateCodeMatchesSql)) != nullptr &&
+        (begin_ = Prepare(writer_, "BEGIN IMMEDIATE")) != nullptr &&
+        (commit_ = Prepare(writer_, "COMMIT")) != nullptr;
     if (!ready) {
         std::runtime_error failure = Failure(file, writer_, "cannot set up");
         Execute(writer_, "ROLLBACK");
         sqlite3_finalize(upsertEntry_);
         sqlite3_finalize(privateCodeMatches_);
+        sqlite3_finalize(begin_);
+        sqlite3_finalize(commit_);
         sqlite3_close(writer_);
         throw failure;
     }
@@ -222,6 +233,8 @@ LeaderboardStore::~LeaderboardStore() {
     }
     sqlite3_finalize(upsertEntry_);
     sqlite3_finalize(privateCodeMatches_);
+    sqlite3_finalize(begin_);
+    sqlite3_finalize(commit_);
     sqlite3_close(writer_);
 }
 
@@ -391,7 +404,7 @@ void LeaderboardStore::AddUploads(std::span<const Upload> uploads) {
 
 void LeaderboardStore::WriteUploads(std::span<PendingUpload* const> uploads) {
     std::lock_guard lock(writerMutex_);
-    if (!Execute(writer_, "BEGIN IMMEDIATE")) {
+    if (!StepOnce(begin_)) {
         throw Failure(file_, writer_, "cannot start a write");
     }
     for (PendingUpload* pending : uploads) {
@@ -418,7 +431,7 @@ void LeaderboardStore::WriteUploads(std::span<PendingUpload* const> uploads) {
             throw failure;
         }
     }
-    if (!Execute(writer_, "COMMIT")) {
+    if (!StepOnce(commit_)) {
         std::runtime_error failure = Failure(file_, writer_, "cannot commit");
         Execute(writer_, "ROLLBACK");
         throw failure;

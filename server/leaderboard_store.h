@@ -101,6 +101,9 @@ class LeaderboardStore : public BoardStore {
     sqlite3* writer_ = nullptr;
     sqlite3_stmt* privateCodeMatches_ = nullptr;
     sqlite3_stmt* upsertEntry_ = nullptr;
+    // Prepared once: an upload's commit should not parse its own BEGIN and COMMIT.
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
 
     mutable std::atomic<std::uint64_t> changesSeen_ = 0;
 
