@@ -152,6 +152,12 @@ void CreatePrivateFile(const std::filesystem::path& file) {
     }
 }
 
+// Runs a statement without results and resets it; true when it succeeded.
+bool StepOnce(sqlite3_stmt* statement) {
+    sqlite::StatementReset reset(statement);
+    return sqlite3_step(statement) == SQLITE_DONE;
+}
+
 sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
@@ -197,32 +203,38 @@ LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : file_(fi
         sqlite3_close(writer_);
         throw;
     }
-    const bool ready = (readOnly_ || (Execute(writer_, "PRAGMA journal_mode = WAL") &&
-                                      Execute(writer_, "PRAGMA synchronous = FULL") &&
-                                      Execute(writer_, "PRAGMA foreign_keys = ON") &&
-                                      Execute(writer_, kSchema))) &&
-                       (upsertEntry_ = Prepare(writer_, kUpsertEntrySql)) != nullptr &&
-                       (privateCodeMatches_ = Prepare(writer_, kPrivateCodeMatchesSql)) != nullptr;
+    const bool ready =
+        (readOnly_ ||
+         (Execute(writer_, "PRAGMA journal_mode = WAL") &&
+          Execute(writer_, "PRAGMA synchronous = FULL") &&
+          Execute(writer_, "PRAGMA foreign_keys = ON") && Execute(writer_, kSchema))) &&
+        (upsertEntry_ = Prepare(writer_, kUpsertEntrySql)) != nullptr &&
+        (privateCodeMatches_ = Prepare(writer_, kPrivateCodeMatchesSql)) != nullptr &&
+        (begin_ = Prepare(writer_, "BEGIN IMMEDIATE")) != nullptr &&
+        (commit_ = Prepare(writer_, "COMMIT")) != nullptr;
     if (!ready) {
         std::runtime_error failure = Failure(file, writer_, "cannot set up");
         Execute(writer_, "ROLLBACK");
         sqlite3_finalize(upsertEntry_);
         sqlite3_finalize(privateCodeMatches_);
+        sqlite3_finalize(begin_);
+        sqlite3_finalize(commit_);
         sqlite3_close(writer_);
         throw failure;
     }
 }
 
 LeaderboardStore::~LeaderboardStore() {
-    sqlite3_finalize(boardVersion_);
-    sqlite3_close(versionReader_);
     for (const Reader& reader : idleReaders_) {
         sqlite3_finalize(reader.publicCodeMatches);
         sqlite3_finalize(reader.bestEntries);
+        sqlite3_finalize(reader.boardVersion);
         sqlite3_close(reader.db);
     }
     sqlite3_finalize(upsertEntry_);
     sqlite3_finalize(privateCodeMatches_);
+    sqlite3_finalize(begin_);
+    sqlite3_finalize(commit_);
     sqlite3_close(writer_);
 }
 
@@ -239,10 +251,13 @@ LeaderboardStore::Reader LeaderboardStore::TakeReader() const {
     reader.db = OpenConnection(file_, SQLITE_OPEN_READWRITE);
     reader.bestEntries = Prepare(reader.db, kBestEntriesSql);
     reader.publicCodeMatches = Prepare(reader.db, kPublicCodeMatchesSql);
-    if (reader.bestEntries == nullptr || reader.publicCodeMatches == nullptr) {
+    reader.boardVersion = Prepare(reader.db, kBoardVersionSql);
+    if (reader.bestEntries == nullptr || reader.publicCodeMatches == nullptr ||
+        reader.boardVersion == nullptr) {
         std::runtime_error failure = Failure(file_, reader.db, "cannot prepare a read");
         sqlite3_finalize(reader.bestEntries);
         sqlite3_finalize(reader.publicCodeMatches);
+        sqlite3_finalize(reader.boardVersion);
         sqlite3_close(reader.db);
         throw failure;
     }
@@ -389,7 +404,7 @@ void LeaderboardStore::AddUploads(std::span<const Upload> uploads) {
 
 void LeaderboardStore::WriteUploads(std::span<PendingUpload* const> uploads) {
     std::lock_guard lock(writerMutex_);
-    if (!Execute(writer_, "BEGIN IMMEDIATE")) {
+    if (!StepOnce(begin_)) {
         throw Failure(file_, writer_, "cannot start a write");
     }
     for (PendingUpload* pending : uploads) {
@@ -416,7 +431,7 @@ void LeaderboardStore::WriteUploads(std::span<PendingUpload* const> uploads) {
             throw failure;
         }
     }
-    if (!Execute(writer_, "COMMIT")) {
+    if (!StepOnce(commit_)) {
         std::runtime_error failure = Failure(file_, writer_, "cannot commit");
         Execute(writer_, "ROLLBACK");
         throw failure;
@@ -425,27 +440,34 @@ void LeaderboardStore::WriteUploads(std::span<PendingUpload* const> uploads) {
 
 std::optional<std::string> LeaderboardStore::BoardVersion(std::int64_t board,
                                                           std::string_view publicCode) const {
-    std::lock_guard lock(versionMutex_);
-    if (versionReader_ == nullptr) {
-        sqlite3* db = OpenConnection(file_, SQLITE_OPEN_READWRITE);
-        boardVersion_ = Prepare(db, kBoardVersionSql);
-        if (boardVersion_ == nullptr) {
-            std::runtime_error failure = Failure(file_, db, "cannot prepare a read");
-            sqlite3_close(db);
+    Reader reader = TakeReader();
+    bool known = false;
+    std::int64_t commits = 0;
+    {
+        sqlite::StatementReset reset(reader.boardVersion);
+        sqlite3_bind_int64(reader.boardVersion, 1, board);
+        sqlite::BindText(reader.boardVersion, 2, publicCode);
+        if (sqlite3_step(reader.boardVersion) != SQLITE_ROW) {
+            std::runtime_error failure = Failure(file_, reader.db, "cannot read a board's version");
+            ReturnReader(reader);
             throw failure;
         }
-        versionReader_ = db;
+        known = sqlite3_column_int(reader.boardVersion, 0) != 0;
+        commits = sqlite3_column_int64(reader.boardVersion, 1);
     }
-    sqlite::StatementReset reset(boardVersion_);
-    sqlite3_bind_int64(boardVersion_, 1, board);
-    sqlite::BindText(boardVersion_, 2, publicCode);
-    if (sqlite3_step(boardVersion_) != SQLITE_ROW) {
-        throw Failure(file_, versionReader_, "cannot read a board's version");
+    // Any change since this reader last looked is counted now, after it was made, so the count
+    // read below is higher than any read before that change; a reader new to the pool cannot
+    // tell what it missed and counts one too.
+    if (reader.seenCommits != commits) {
+        reader.seenCommits = commits;
+        ++changesSeen_;
     }
-    if (sqlite3_column_int(boardVersion_, 0) == 0) {
+    const std::uint64_t version = changesSeen_;
+    ReturnReader(reader);
+    if (!known) {
         return std::nullopt;
     }
-    return std::to_string(sqlite3_column_int64(boardVersion_, 1));
+    return std::to_string(version);
 }
 
 std::optional<std::vector<StoredEntry>> LeaderboardStore::BestEntries(std::int64_t board,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -51,8 +52,10 @@ class LeaderboardStore : public BoardStore {
     void AddUploads(std::span<const Upload> uploads) override;
     bool DeleteEntry(std::int64_t board, const std::string& name) override;
 
-    // SQLite's count of commits by other connections, as one connection of its own sees it: it
-    // counts the service's own uploads and every other process's writes, to any board.
+    // A count of the changes the store's readers saw, to any board, by the service's own writes
+    // or another process's: a download's reader that finds the file changed since it last looked
+    // counts one more, after the change, so a reply built before a change never carries the
+    // version read after it.
     std::optional<std::string> BoardVersion(std::int64_t board,
                                             std::string_view publicCode) const override;
     std::optional<std::vector<StoredEntry>> BestEntries(std::int64_t board,
@@ -76,6 +79,10 @@ class LeaderboardStore : public BoardStore {
         sqlite3* db = nullptr;
         sqlite3_stmt* publicCodeMatches = nullptr;
         sqlite3_stmt* bestEntries = nullptr;
+        sqlite3_stmt* boardVersion = nullptr;
+        // SQLite's count of commits by other connections when this reader last read a version;
+        // such counts compare only on the connection that counted them.
+        std::optional<std::int64_t> seenCommits{};
     };
 
     Reader TakeReader() const;
@@ -94,12 +101,11 @@ class LeaderboardStore : public BoardStore {
     sqlite3* writer_ = nullptr;
     sqlite3_stmt* privateCodeMatches_ = nullptr;
     sqlite3_stmt* upsertEntry_ = nullptr;
+    // Prepared once: an upload's commit should not parse its own BEGIN and COMMIT.
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
 
-    // The one connection that reads versions: a count of commits means something only on the
-    // connection that counted them.
-    mutable std::mutex versionMutex_;
-    mutable sqlite3* versionReader_ = nullptr;
-    mutable sqlite3_stmt* boardVersion_ = nullptr;
+    mutable std::atomic<std::uint64_t> changesSeen_ = 0;
 
     mutable std::mutex readersMutex_;
     mutable std::vector<Reader> idleReaders_;
