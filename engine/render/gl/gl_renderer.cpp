@@ -5,7 +5,7 @@
 //              view depth
 //   arrange  - sort the blended items far to near and merge neighbours that share a
 //              mesh or texture into one instanced run
-//   draw     - opaque batches near to far, backdrop, blended runs far to near; each
+//   draw     - backdrop, opaque batches near to far, blended runs far to near; each
 //              instanced draw streams its instances into a buffer of its own
 // Before the first frame every program meets every state it will be drawn with
 // (PrimePipelines), so a software GL compiles nothing during play.
@@ -141,12 +141,10 @@ void BindInstances(GLuint buffer) {
     Attribute(8, 4, sizeof(InstanceData), offsetof(InstanceData, params), true);
 }
 
-// The three ways the renderer draws: the opaque world depth tested and culled, the
-// backdrop behind it only where nothing was drawn, the blended things depth tested
-// without writing depth.
+// The three ways the renderer draws: the backdrop plain, the opaque world depth
+// tested and culled, the blended things depth tested without writing depth.
 void BackdropState() {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -399,8 +397,8 @@ void GlRenderer::Frame::Render(glm::ivec4 viewport, glm::ivec2 framebufferSize) 
             glClearColor(view.fogColor.r, view.fogColor.g, view.fogColor.b, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
         }
-        DrawOpaque(view);
         DrawBackground();
+        DrawOpaque(view);
         DrawBlended(view);
     }
 
@@ -635,8 +633,7 @@ void GlRenderer::Frame::DrawBackground() {
     if (sprite == nullptr) {
         return;
     }
-    // After the opaque world, at the far plane: the pixels it covered fail the depth test
-    // before shading, which a software rasteriser pays for per pixel.
+    // First and untested: a plain fill is cheaper than testing it against the world.
     BackdropState();
     background_.Use();
     glUniform4fv(topColor_, 1, glm::value_ptr(ToVec4(sprite->topColor)));

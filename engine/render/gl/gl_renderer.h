@@ -8,10 +8,9 @@
 namespace engine {
 
 // Draws one frame of the current runtime as Camera::main() sees it, with OpenGL ES
-// 3.0: the opaque meshes instanced by mesh (one draw per mesh, two when some of its
-// surfaces are striped, whatever the materials), then the backdrop gradient where they
-// left the picture empty, then everything transparent (meshes, sprites, trails,
-// particles) from back to front.
+// 3.0: the backdrop gradient, then the opaque meshes instanced by mesh (one draw per
+// mesh, two when some of its surfaces are striped, whatever the materials), then
+// everything transparent (meshes, sprites, trails, particles) from back to front.
 // Meshes and sprite pixels are uploaded once; a steady frame allocates nothing.
 class GlRenderer {
   public:
