@@ -93,7 +93,8 @@ TEST_F(UiRendererTest, DrawsRectanglesTextAndIconsWhereTheLayoutPutsThem) {
     icon->SetColor({0, 0, 1, 1});
 
     const RgbaImage image = Render();
-    EXPECT_EQ(renderer->DrawCalls(), 2) << "the atlas for shapes and text, then the icon";
+    EXPECT_EQ(renderer->DrawCalls(), 4)
+        << "the atlas in runs that need one program each (card, bar, text), then the icon";
     EXPECT_EQ(renderer->Triangles(), 16u) << "two a quad: card, bar, five letters, icon";
     EXPECT_EQ(At(image, {0, 500}), glm::u8vec4(255, 255, 255, 255));
     EXPECT_EQ(At(image, {-396, 696}).r, 0) << "the rounded corner is cut away";
@@ -120,6 +121,39 @@ TEST_F(UiRendererTest, DrawsRectanglesTextAndIconsWhereTheLayoutPutsThem) {
     }
     EXPECT_GT(green, 300) << "the title's glyphs";
     EXPECT_EQ(outside, 0);
+}
+
+// The atlas's quads are drawn in runs by the program each needs: the runs keep the order of
+// the layout, so a panel over text hides it and text over a panel shows.
+TEST_F(UiRendererTest, PanelsAndTextOverlapInLayoutOrder) {
+    struct Case {
+        bool panelOnTop;
+        glm::u8vec4 expected;
+    };
+    for (const Case& c : {Case{true, {255, 0, 0, 255}}, Case{false, {0, 255, 0, 255}}}) {
+        for (int i = canvas->transform().ChildCount() - 1; i >= 0; --i) {
+            GameObject::Destroy(&canvas->transform().GetChild(i)->gameObject());
+        }
+        const auto addPanel = [this] { Add<Image>({0, 0}, {1000, 400})->SetColor({1, 0, 0, 1}); };
+        if (!c.panelOnTop) {
+            addPanel();
+        }
+        Text* text = Add<Text>({0, 0}, {1000, 400});
+        text->SetText("MMMM");
+        text->fontSize = 300.0f;
+        text->SetColor({0, 1, 0, 1});
+        if (c.panelOnTop) {
+            addPanel();
+        }
+        const RgbaImage image = Render();
+        int matching = 0;
+        for (int y = kSize.y / 2 - 20; y < kSize.y / 2 + 20; ++y) {
+            for (int x = kSize.x / 2 - 100; x < kSize.x / 2 + 100; ++x) {
+                matching += image.At(x, y) == c.expected ? 1 : 0;
+            }
+        }
+        EXPECT_GT(matching, 200) << (c.panelOnTop ? "the panel hides the text" : "the text shows");
+    }
 }
 
 TEST_F(UiRendererTest, AnUnchangedFrameDrawsTheSamePicture) {

@@ -129,6 +129,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowDesc& desc, Windo
 
 DesktopWindow::DesktopWindow(GLFWwindow* window, bool vsync) : window_(window), vsync_(vsync) {
     glfwGetFramebufferSize(window_, &framebufferSize_.x, &framebufferSize_.y);
+    glfwGetWindowSize(window_, &windowSize_.x, &windowSize_.y);
     minimized_ = glfwGetWindowAttrib(window_, GLFW_ICONIFIED) == GLFW_TRUE;
     double x = 0.0;
     double y = 0.0;
@@ -202,12 +203,6 @@ void DesktopWindow::RequestClose() {
     glfwSetWindowShouldClose(window_, GLFW_TRUE);
 }
 
-glm::ivec2 DesktopWindow::WindowSize() const {
-    glm::ivec2 size{0, 0};
-    glfwGetWindowSize(window_, &size.x, &size.y);
-    return size;
-}
-
 void DesktopWindow::SetPointerHolder(bool& holder, bool held) {
     const bool before = mouseHolds_ || spaceHolds_;
     holder = held;
@@ -223,6 +218,10 @@ void DesktopWindow::InstallCallbacks() {
     glfwSetWindowUserPointer(window_, this);
     glfwSetFramebufferSizeCallback(window_, [](GLFWwindow* w, int width, int height) {
         Owner(w).framebufferSize_ = {width, height};
+    });
+    // Asking X for the size is a round trip to the server: the size is kept as it changes.
+    glfwSetWindowSizeCallback(window_, [](GLFWwindow* w, int width, int height) {
+        Owner(w).windowSize_ = {width, height};
     });
     glfwSetWindowIconifyCallback(window_, [](GLFWwindow* w, int iconified) {
         Owner(w).minimized_ = iconified == GLFW_TRUE;

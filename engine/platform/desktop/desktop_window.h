@@ -70,7 +70,7 @@ class DesktopWindow {
     void RequestClose();
     bool IsMinimized() const { return minimized_; }
     glm::ivec2 FramebufferSize() const { return framebufferSize_; }
-    glm::ivec2 WindowSize() const;
+    glm::ivec2 WindowSize() const { return windowSize_; }
     // Letterbox of the framebuffer: where the picture goes.
     glm::ivec4 PictureViewport() const { return Letterbox(framebufferSize_); }
     bool vsync() const { return vsync_; }
@@ -86,6 +86,7 @@ class DesktopWindow {
     bool vsync_;
     bool minimized_ = false;
     glm::ivec2 framebufferSize_{0, 0};
+    glm::ivec2 windowSize_{0, 0};
     glm::vec2 cursor_{0.0f, 0.0f};
     bool mouseHolds_ = false;
     bool spaceHolds_ = false;

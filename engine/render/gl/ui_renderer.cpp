@@ -1,6 +1,7 @@
 #include "engine/render/gl/ui_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -41,32 +42,68 @@ void main() {
 
 // The font atlas holds coverage only (its red channel); sprites are RGBA. A shape
 // (rounded rectangle) fades out over one pixel at its edge.
-constexpr const char* kUiFragment = R"(#version 300 es
-precision highp float;
-uniform sampler2D uTexture;
-uniform bool uCoverageOnly;
-uniform float uUnitsPerPixel;
-in vec2 vUv;
-in vec4 vColor;
-in vec2 vLocal;
-in vec3 vShape;
-out vec4 fragColor;
-void main() {
-    vec4 texel = texture(uTexture, vUv);
-    if (uCoverageOnly) {
-        texel = vec4(1.0, 1.0, 1.0, texel.r);
-    }
-    float coverage = 1.0;
-    if (vShape.z >= 0.0) {
-        vec2 q = abs(vLocal) - vShape.xy + vShape.z;
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
-        coverage = clamp(0.5 - d / uUnitsPerPixel, 0.0, 1.0);
-    }
-    fragColor = texel * vColor * vec4(1.0, 1.0, 1.0, coverage);
-}
-)";
+#define BRIMTOL_UI_FRAGMENT_HEAD      \
+    "#version 300 es\n"               \
+    "precision highp float;\n"        \
+    "uniform sampler2D uTexture;\n"   \
+    "uniform bool uCoverageOnly;\n"   \
+    "uniform float uUnitsPerPixel;\n" \
+    "in vec2 vUv;\n"                  \
+    "in vec4 vColor;\n"               \
+    "in vec2 vLocal;\n"               \
+    "in vec3 vShape;\n"               \
+    "out vec4 fragColor;\n"
+
+#define BRIMTOL_UI_SHAPE_COVERAGE                                               \
+    "    vec2 q = abs(vLocal) - vShape.xy + vShape.z;\n"                        \
+    "    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;\n" \
+    "    float coverage = clamp(0.5 - d / uUnitsPerPixel, 0.0, 1.0);\n"
+
+constexpr const char* kUiFragment = BRIMTOL_UI_FRAGMENT_HEAD
+    "void main() {\n"
+    "    vec4 texel = texture(uTexture, vUv);\n"
+    "    if (uCoverageOnly) {\n"
+    "        texel = vec4(1.0, 1.0, 1.0, texel.r);\n"
+    "    }\n"
+    "    float coverage = 1.0;\n"
+    "    if (vShape.z >= 0.0) {\n"
+    "        vec2 q = abs(vLocal) - vShape.xy + vShape.z;\n"
+    "        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;\n"
+    "        coverage = clamp(0.5 - d / uUnitsPerPixel, 0.0, 1.0);\n"
+    "    }\n"
+    "    fragColor = texel * vColor * vec4(1.0, 1.0, 1.0, coverage);\n"
+    "}\n";
+
+// Quads on the atlas's white block sample 1.0 wherever they are: rectangles and rounded
+// rectangles skip the texture, and rectangles the shape too. A software rasteriser pays
+// for both on every pixel, whichever branch a pixel takes, and a dimming panel covers
+// the whole picture.
+constexpr const char* kUiShapeFragment =
+    BRIMTOL_UI_FRAGMENT_HEAD "void main() {\n" BRIMTOL_UI_SHAPE_COVERAGE
+                             "    fragColor = vColor * vec4(1.0, 1.0, 1.0, coverage);\n"
+                             "}\n";
+
+constexpr const char* kUiPlainFragment = BRIMTOL_UI_FRAGMENT_HEAD
+    "void main() {\n"
+    "    fragColor = vColor;\n"
+    "}\n";
+
+#undef BRIMTOL_UI_SHAPE_COVERAGE
+#undef BRIMTOL_UI_FRAGMENT_HEAD
 
 constexpr int kIndicesPerQuad = 6;
+
+// Which program a quad of the atlas needs: only text samples it.
+enum class QuadKind { Textured, Shape, Plain };
+
+QuadKind KindOf(const UiVertex* quad, glm::vec2 whiteUv) {
+    for (int corner = 0; corner < 4; ++corner) {
+        if (quad[corner].uv != whiteUv) {
+            return QuadKind::Textured;
+        }
+    }
+    return quad[0].shape.z >= 0.0f ? QuadKind::Shape : QuadKind::Plain;
+}
 
 void Attribute(GLuint location, GLint size, GLenum type, bool normalized, std::size_t offset) {
     glEnableVertexAttribArray(location);
@@ -94,16 +131,22 @@ GLuint UploadAtlas(const FontAtlas& font) {
 // buffer with a fixed quad index buffer, both grown only when a frame needs more.
 class UiRenderer::Gpu {
   public:
-    Gpu() : program_(kUiVertex, kUiFragment, "ui") {
+    Gpu()
+        : program_(kUiVertex, kUiFragment, "ui"),
+          shapeProgram_(kUiVertex, kUiShapeFragment, "ui shape"),
+          plainProgram_(kUiVertex, kUiPlainFragment, "ui plain"),
+          whiteUv_(FontAtlas::Default().WhiteUv()) {
         atlas_ = UploadAtlas(FontAtlas::Default());
-        halfCanvas_ = program_.Uniform("uHalfCanvas");
         coverageOnly_ = program_.Uniform("uCoverageOnly");
-        unitsPerPixel_ = program_.Uniform("uUnitsPerPixel");
+        for (std::size_t i = 0; i < kPrograms; ++i) {
+            halfCanvas_[i] = Programs()[i]->Uniform("uHalfCanvas");
+            unitsPerPixel_[i] = Programs()[i]->Uniform("uUnitsPerPixel");
+        }
         glGenVertexArrays(1, &vao_);
-        glGenBuffers(1, &vertices_);
+        glGenBuffers(1, &vertexBuffer_);
         glGenBuffers(1, &indices_);
         glBindVertexArray(vao_);
-        glBindBuffer(GL_ARRAY_BUFFER, vertices_);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
         Attribute(0, 2, GL_FLOAT, false, offsetof(UiVertex, position));
         Attribute(1, 2, GL_FLOAT, false, offsetof(UiVertex, uv));
         Attribute(2, 4, GL_UNSIGNED_BYTE, true, offsetof(UiVertex, color));
@@ -117,7 +160,7 @@ class UiRenderer::Gpu {
 
     ~Gpu() {
         glDeleteBuffers(1, &indices_);
-        glDeleteBuffers(1, &vertices_);
+        glDeleteBuffers(1, &vertexBuffer_);
         glDeleteVertexArrays(1, &vao_);
         glDeleteTextures(1, &atlas_);
     }
@@ -125,10 +168,11 @@ class UiRenderer::Gpu {
     Gpu(const Gpu&) = delete;
     Gpu& operator=(const Gpu&) = delete;
 
-    // Uploads the frame's quads and readies the program and the blending.
+    // Uploads the frame's quads and readies the programs and the blending.
     void Begin(std::span<const UiVertex> vertices, glm::vec2 canvasSize, float pixelsPerUnit) {
+        vertices_ = vertices;
         glBindVertexArray(vao_);
-        glBindBuffer(GL_ARRAY_BUFFER, vertices_);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
         const std::size_t bytes = vertices.size_bytes();
         if (bytes > vertexCapacity_) {
             vertexCapacity_ = std::max(bytes, vertexCapacity_ * 2);
@@ -143,28 +187,42 @@ class UiRenderer::Gpu {
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        program_.Use();
-        glUniform2f(halfCanvas_, canvasSize.x * 0.5f, canvasSize.y * 0.5f);
-        glUniform1f(unitsPerPixel_, 1.0f / pixelsPerUnit);
+        for (std::size_t i = 0; i < kPrograms; ++i) {
+            Programs()[i]->Use();
+            glUniform2f(halfCanvas_[i], canvasSize.x * 0.5f, canvasSize.y * 0.5f);
+            glUniform1f(unitsPerPixel_[i], 1.0f / pixelsPerUnit);
+        }
+        current_ = Programs()[kPrograms - 1];
         glActiveTexture(GL_TEXTURE0);
         boundTexture_ = 0;
         coverageOnlySet_ = -1;
     }
 
-    void DrawBatch(const UiBatch& batch) {
-        const bool fromAtlas = batch.sprite == nullptr;
-        const GLuint texture = fromAtlas ? atlas_ : textures_.TextureOf(batch.sprite);
-        if (texture != boundTexture_) {
-            glBindTexture(GL_TEXTURE_2D, texture);
-            boundTexture_ = texture;
+    // Draws the batch in order, an atlas batch in runs of quads that need the same program;
+    // returns the draw calls made.
+    int DrawBatch(const UiBatch& batch) {
+        if (batch.sprite != nullptr) {
+            Use(program_);
+            DrawQuads(batch, batch.firstQuad, batch.quadCount);
+            return 1;
         }
-        if (coverageOnlySet_ != (fromAtlas ? 1 : 0)) {
-            coverageOnlySet_ = fromAtlas ? 1 : 0;
-            glUniform1i(coverageOnly_, coverageOnlySet_);
+        int draws = 0;
+        const int end = batch.firstQuad + batch.quadCount;
+        int first = batch.firstQuad;
+        while (first < end) {
+            const QuadKind kind = KindOf(QuadAt(first), whiteUv_);
+            int last = first + 1;
+            while (last < end && KindOf(QuadAt(last), whiteUv_) == kind) {
+                ++last;
+            }
+            Use(kind == QuadKind::Plain   ? plainProgram_
+                : kind == QuadKind::Shape ? shapeProgram_
+                                          : program_);
+            DrawQuads(batch, first, last - first);
+            ++draws;
+            first = last;
         }
-        const std::size_t first = static_cast<std::size_t>(batch.firstQuad) * kIndicesPerQuad;
-        glDrawElements(GL_TRIANGLES, batch.quadCount * kIndicesPerQuad, GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
+        return draws;
     }
 
     void End() {
@@ -173,6 +231,39 @@ class UiRenderer::Gpu {
     }
 
   private:
+    static constexpr std::size_t kPrograms = 3;
+
+    std::array<const GlProgram*, kPrograms> Programs() const {
+        return {&plainProgram_, &shapeProgram_, &program_};
+    }
+
+    const UiVertex* QuadAt(int quad) const {
+        return vertices_.data() + static_cast<std::size_t>(quad) * 4;
+    }
+
+    void Use(const GlProgram& program) {
+        if (current_ != &program) {
+            program.Use();
+            current_ = &program;
+        }
+    }
+
+    void DrawQuads(const UiBatch& batch, int firstQuad, int quadCount) {
+        const bool fromAtlas = batch.sprite == nullptr;
+        const GLuint texture = fromAtlas ? atlas_ : textures_.TextureOf(batch.sprite);
+        if (texture != boundTexture_) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            boundTexture_ = texture;
+        }
+        if (current_ == &program_ && coverageOnlySet_ != (fromAtlas ? 1 : 0)) {
+            coverageOnlySet_ = fromAtlas ? 1 : 0;
+            glUniform1i(coverageOnly_, coverageOnlySet_);
+        }
+        const std::size_t first = static_cast<std::size_t>(firstQuad) * kIndicesPerQuad;
+        glDrawElements(GL_TRIANGLES, quadCount * kIndicesPerQuad, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
+    }
+
     void EnsureQuadIndices(int quads) {
         if (quads <= indexQuads_) {
             return;
@@ -192,14 +283,19 @@ class UiRenderer::Gpu {
     }
 
     GlProgram program_;
+    GlProgram shapeProgram_;
+    GlProgram plainProgram_;
+    glm::vec2 whiteUv_;
+    const GlProgram* current_ = nullptr;
+    std::span<const UiVertex> vertices_;
     GlTextureCache textures_;
     GLuint atlas_ = 0;
     GLuint vao_ = 0;
-    GLuint vertices_ = 0;
+    GLuint vertexBuffer_ = 0;
     GLuint indices_ = 0;
-    GLint halfCanvas_ = -1;
     GLint coverageOnly_ = -1;
-    GLint unitsPerPixel_ = -1;
+    std::array<GLint, kPrograms> halfCanvas_{};
+    std::array<GLint, kPrograms> unitsPerPixel_{};
     std::size_t vertexCapacity_ = 0;
     int indexQuads_ = 0;
     GLuint boundTexture_ = 0;
@@ -258,8 +354,7 @@ void UiRenderer::Submit(const Canvas& canvas, glm::ivec4 viewport) {
     }
     gpu_->Begin(builder_.Vertices(), size, pixelsPerUnit);
     for (const UiBatch& batch : builder_.Batches()) {
-        gpu_->DrawBatch(batch);
-        ++drawCalls_;
+        drawCalls_ += gpu_->DrawBatch(batch);
         triangles_ += 2 * static_cast<std::size_t>(batch.quadCount);
     }
     gpu_->End();

@@ -13,8 +13,9 @@ class Canvas;
 
 // Draws canvases with OpenGL ES 3.0 over the world: each frame's quads go into one
 // vertex buffer and are drawn in order, one draw call per run of quads sharing a
-// texture (text and plain rectangles share the font atlas). Rounded corners are
-// computed per pixel. A steady frame of an unchanged UI allocates nothing.
+// texture and a program (text and plain rectangles share the font atlas, but only text
+// samples it). Rounded corners are computed per pixel. A steady frame of an unchanged UI
+// allocates nothing.
 class UiRenderer {
   public:
     // Needs a current GL context, which must outlive the renderer. Throws
