@@ -45,4 +45,21 @@ void RunPausedFrame(const Platform& platform) {
     platform.clock.EndFrame();
 }
 
+bool RunPauseStep(PauseController* pause, bool& wasPaused, const Platform& platform) {
+    if (pause != nullptr) {
+        pause->WhilePaused();
+    }
+    const bool paused = pause != nullptr && pause->IsPaused();
+    if (!paused) {
+        if (wasPaused) {
+            platform.clock.Restart();
+        }
+        wasPaused = false;
+        return false;
+    }
+    wasPaused = true;
+    RunPausedFrame(platform);
+    return true;
+}
+
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/game_context.h"
+#include "engine/platform/pause_controller.h"
 #include "engine/platform/platform.h"
 
 namespace engine {
@@ -21,5 +22,10 @@ void RunFrame(GameContext& context, const Platform& platform);
 // drawn and presented and the rate held, but nothing is simulated or mixed and the game clock
 // stands still.
 void RunPausedFrame(const Platform& platform);
+
+// A loop iteration's share of `pause` (none: never paused): while paused, the paused frame in
+// place of a game frame, and true; on the first iteration after a pause the clock restarts,
+// so the time paused is no step. `wasPaused` is the loop's own, false at first.
+bool RunPauseStep(PauseController* pause, bool& wasPaused, const Platform& platform);
 
 }  // namespace engine

@@ -36,6 +36,10 @@ class FrameClock {
     virtual double BeginFrame() = 0;
     // After the frame was presented: waits, if the rate asks for it, until the next may start.
     virtual void EndFrame() = 0;
+    // The time away (a minimised window, a hidden page, a pause) must not reach the next
+    // frame's step: the next BeginFrame gives one period. A clock of fixed steps has nothing
+    // to forget.
+    virtual void Restart() {}
 };
 
 // What the frame function runs on.

@@ -21,8 +21,7 @@ class DesktopClock final : public FrameClock {
     double BeginFrame() override;
     void EndFrame() override;
 
-    // The time away (a minimised window, a pause) must not reach the next frame's step.
-    void Restart() { pacer_.Restart(); }
+    void Restart() override { pacer_.Restart(); }
     // Seconds from the start of the last frame to its present, without the pacing wait.
     double LastWorkSeconds() const { return lastWorkSeconds_; }
     // When the last frame's present returned.

@@ -33,28 +33,11 @@ bool DesktopLoop::Step() {
         clock_.Restart();
         return !window_.ShouldClose();
     }
-    if (!StepPaused()) {
+    if (!RunPauseStep(pause, wasPaused_, platform_)) {
         RunFrame(context_, platform_);
         ranFrame_ = true;
     }
     return !window_.ShouldClose();
-}
-
-bool DesktopLoop::StepPaused() {
-    if (pause != nullptr) {
-        pause->WhilePaused();
-    }
-    const bool paused = pause != nullptr && pause->IsPaused();
-    if (!paused) {
-        if (wasPaused_) {
-            clock_.Restart();
-        }
-        wasPaused_ = false;
-        return false;
-    }
-    wasPaused_ = true;
-    RunPausedFrame(platform_);
-    return true;
 }
 
 }  // namespace engine

@@ -49,9 +49,6 @@ class DesktopLoop {
     bool RanFrame() const { return ranFrame_; }
 
   private:
-    // One iteration of a paused game, when it is paused: true if it was.
-    bool StepPaused();
-
     DesktopWindow& window_;
     GameContext& context_;
     DesktopSurface surface_;

@@ -18,8 +18,7 @@ class WebClock final : public FrameClock {
     bool IsDue(double now);
     double BeginFrame() override;
     void EndFrame() override;
-    // The time away (a hidden page, a pause) must not reach the next frame's step.
-    void Restart() { pacer_.Restart(); }
+    void Restart() override { pacer_.Restart(); }
     // Seconds of the last frame's own work, from its animation frame to the end of its drawing.
     double LastWorkSeconds() const { return lastWorkSeconds_; }
     // The last frame's dt.

@@ -96,7 +96,7 @@ void WebLoop::Step(double now) {
     if (!clock_.IsDue(now)) {
         return;
     }
-    if (StepPaused()) {
+    if (RunPauseStep(pause, wasPaused_, platform_)) {
         return;
     }
     RunFrame(context_, platform_);
@@ -105,23 +105,6 @@ void WebLoop::Step(double now) {
     if (afterFrame) {
         afterFrame();
     }
-}
-
-bool WebLoop::StepPaused() {
-    if (pause != nullptr) {
-        pause->WhilePaused();
-    }
-    const bool paused = pause != nullptr && pause->IsPaused();
-    if (!paused) {
-        if (wasPaused_) {
-            clock_.Restart();
-        }
-        wasPaused_ = false;
-        return false;
-    }
-    wasPaused_ = true;
-    RunPausedFrame(platform_);
-    return true;
 }
 
 }  // namespace engine

@@ -49,8 +49,6 @@ class WebLoop {
 
   private:
     void Step(double now);
-    // One paused frame when the game is paused: true if it was.
-    bool StepPaused();
 
     WebCanvas& canvas_;
     WebInput& input_;
