@@ -34,10 +34,12 @@ test: format-check test-release test-asan test-tsan
 test-release: build web
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
+# Mesa's software rasteriser draws on the test's own thread here (LP_NUM_THREADS=0): the leak
+# check at exit crashed now and then while stopping its worker threads, failing tests that passed.
 test-asan: deps
 	@cmake --preset asan-ubsan > /dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		$(XVFB) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
 # The two test programs with threads of their own, the service's (its front and workers) and the
