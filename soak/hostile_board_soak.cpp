@@ -5,7 +5,6 @@
 // spared here). Prints a line per reply and a summary; exits 1 when a frame took longer than the
 // bound or a reply did not end as it should.
 //   hostile_board_soak [--bound-ms MS] [--only TEXT]
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +32,7 @@
 #include "services/leaderboard_view_controller.h"
 #include "settings/deployment_settings.h"
 #include "soak/hostile_board_service.h"
+#include "soak/scratch_dir.h"
 
 namespace {
 
@@ -118,19 +118,6 @@ std::vector<Case> Cases() {
     };
 }
 
-// A fresh folder for the run's preferences, removed at the end.
-struct ScratchDir {
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "hostile-board-XXXXXX").string();
-        path = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
 struct Outcome {
     std::vector<double> frameMs;
     std::size_t rows = 0;
@@ -151,10 +138,10 @@ Outcome Run(const Case& c) {
         [&](const std::string& target) -> const HostileBoardService::Reply& {
             return target == "/health" ? health : c.reply;
         });
-    ScratchDir scratch;
+    const soak::ScratchDir scratch("hostile-board-");
     engine::HeadlessApp app;
     app.context().SetPreferences(
-        engine::SqlitePreferences::Open(scratch.path / "preferences.sqlite3"));
+        engine::SqlitePreferences::Open(scratch.path() / "preferences.sqlite3"));
     app.context().SetHttp(std::make_unique<engine::CurlHttpClient>());
     engine::Preferences::Current().SetString("BRIMTOL_SAVED_USER_NAME", "Bob");
     brimtol::DeploymentSettings settings;

@@ -7,7 +7,6 @@
 //   leaderboard_flood_soak [--slow N] [--idle N] [--seconds S] [--p99-ms MS] [--service PROGRAM]
 #include <httplib.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "soak/leaderboard_process.h"
+#include "soak/scratch_dir.h"
 #include "soak/slow_clients.h"
 
 namespace {
@@ -145,18 +145,11 @@ int Run(const Settings& settings, const std::filesystem::path& scratch) {
 int main(int argc, char** argv) {
     const Settings settings = ParseSettings(argc, argv);
     RaiseFileLimit();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "brimtol-flood-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror(pattern.c_str());
-        return 1;
-    }
-    int status = 1;
     try {
-        status = Run(settings, pattern);
+        const soak::ScratchDir scratch("brimtol-flood-");
+        return Run(settings, scratch.path());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "leaderboard flood: %s\n", error.what());
+        return 1;
     }
-    std::filesystem::remove_all(pattern);
-    return status;
 }

@@ -6,7 +6,6 @@
 //   leaderboard_kill_soak [--kills N] [--clients N] [--seed N] [--service PROGRAM]
 #include <httplib.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "soak/leaderboard_process.h"
+#include "soak/scratch_dir.h"
 
 namespace {
 
@@ -155,18 +155,11 @@ int Run(const Settings& settings, const std::filesystem::path& scratch) {
 
 int main(int argc, char** argv) {
     const Settings settings = ParseSettings(argc, argv);
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "brimtol-board-soak-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror(pattern.c_str());
-        return 1;
-    }
-    int status = 1;
     try {
-        status = Run(settings, pattern);
+        const soak::ScratchDir scratch("brimtol-board-soak-");
+        return Run(settings, scratch.path());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "leaderboard kill soak: %s\n", error.what());
+        return 1;
     }
-    std::filesystem::remove_all(pattern);
-    return status;
 }
