@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -162,15 +163,30 @@ bool IsEmptyFile(const fs::path& file) {
            !(fs::is_regular_file(wal, error) && fs::file_size(wal, error) > 0);
 }
 
-// A new store is made private before SQLite writes to it; SQLite gives its log and index the
-// same mode.
-bool CreatePrivateFile(const fs::path& file) {
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// A new store is made whole under a name of its own, private (0600) before SQLite writes to it
+// (SQLite gives its log and index the same mode), and only then takes the store's name: a start
+// killed halfway leaves no empty store behind, which the next start would take for a damaged
+// one. Linking, not renaming, so a store another start made meanwhile is never replaced.
+Connection CreateStore(const fs::path& file) {
+    const fs::path fresh = file.string() + ".new";
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::remove(fresh.string() + suffix, ignored);
+    }
+    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return false;
+        Connection failed;
+        return failed.Fail(SQLITE_CANTOPEN, std::strerror(errno));
     }
     close(fd);
-    return true;
+    Connection made = Connect(fresh.string());
+    // Closing the only connection writes the log back into the file and removes it.
+    made.Close();
+    if (made.Ok() && link(fresh.c_str(), file.c_str()) != 0 && errno != EEXIST) {
+        made.Fail(SQLITE_CANTOPEN, std::strerror(errno));
+    }
+    fs::remove(fresh, ignored);
+    return made;
 }
 
 Connection ConnectFile(const fs::path& file) {
@@ -178,15 +194,14 @@ Connection ConnectFile(const fs::path& file) {
         Connection empty;
         return empty.Fail(SQLITE_NOTADB, "the file is empty");
     }
-    const bool created = CreatePrivateFile(file);
-    Connection connection = Connect(file.string());
-    // A store that could not even be set up leaves no empty file behind, which the next start
-    // would take for a damaged one.
-    if (!connection.Ok() && created && IsEmptyFile(file)) {
-        std::error_code error;
-        fs::remove(file, error);
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(file, error))) {
+        Connection made = CreateStore(file);
+        if (!made.Ok()) {
+            return made;
+        }
     }
-    return connection;
+    return Connect(file.string());
 }
 
 // Only a file that is no database or fails its check is bad; a full disk, an I/O error, a lock

@@ -242,6 +242,25 @@ TEST_F(PreferencesTest, BadFileIsMovedAsideAndReplacedByAFreshStore) {
     }
 }
 
+// A first start killed while it made the store leaves only a half-made store under a name of
+// its own: the next start makes a new store, says nothing and sets nothing aside.
+TEST_F(PreferencesTest, AStoreHalfMadeByAKilledStartIsMadeAgain) {
+    fs::create_directories(folder);
+    const fs::path halfMade = file.string() + ".new";
+    WriteBytes(halfMade, "");
+    WriteBytes(halfMade.string() + "-wal", "a log cut short");
+
+    testing::internal::CaptureStderr();
+    SqlitePreferences::Open(file)->SetInt("BRIMTOL_SAVED_LEVEL", 4);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_TRUE(AsideFiles(folder).empty());
+    EXPECT_FALSE(fs::exists(halfMade));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(SqlitePreferences::Open(file)->GetInt("BRIMTOL_SAVED_LEVEL", 0), 4);
+}
+
 TEST_F(PreferencesTest, RepeatedCorruptionNeverOverwritesAnEarlierAsideFile) {
     fs::create_directories(folder);
     for (const std::string text : {"first bad file", "second bad file", "third bad file"}) {
