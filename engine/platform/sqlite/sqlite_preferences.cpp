@@ -166,7 +166,7 @@ bool IsEmptyFile(const fs::path& file) {
 // A new store is made whole under a name of its own, private (0600) before SQLite writes to it
 // (SQLite gives its log and index the same mode), and only then takes the store's name: a start
 // killed halfway leaves no empty store behind, which the next start would take for a damaged
-// one. Linking, not renaming, so a store another start made meanwhile is never replaced.
+// one. Linked rather than renamed, so a store another start made meanwhile is not replaced.
 Connection CreateStore(const fs::path& file) {
     const fs::path fresh = file.string() + ".new";
     std::error_code ignored;
@@ -182,7 +182,9 @@ Connection CreateStore(const fs::path& file) {
     Connection made = Connect(fresh.string());
     // Closing the only connection writes the log back into the file and removes it.
     made.Close();
-    if (made.Ok() && link(fresh.c_str(), file.c_str()) != 0 && errno != EEXIST) {
+    // A file system without hard links gets a plain rename.
+    if (made.Ok() && link(fresh.c_str(), file.c_str()) != 0 && errno != EEXIST &&
+        std::rename(fresh.c_str(), file.c_str()) != 0) {
         made.Fail(SQLITE_CANTOPEN, std::strerror(errno));
     }
     fs::remove(fresh, ignored);
