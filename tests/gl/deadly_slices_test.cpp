@@ -52,20 +52,6 @@ engine::RgbaImage Draw(engine::GlRenderer& renderer) {
     return image;
 }
 
-// Whole rings from the top down.
-std::vector<StackController*> RingsFromTop() {
-    std::vector<StackController*> rings;
-    for (StackController* ring : StackController::All()) {
-        if (ring->gameObject().activeInHierarchy() && !ring->IsShattered()) {
-            rings.push_back(ring);
-        }
-    }
-    std::sort(rings.begin(), rings.end(), [](StackController* a, StackController* b) {
-        return a->transform().Position().y > b->transform().Position().y;
-    });
-    return rings;
-}
-
 // The material of every ring group of the tower: what its safe slices are drawn with.
 std::vector<std::shared_ptr<engine::Material>> GroupMaterials() {
     std::set<std::shared_ptr<engine::Material>> found;

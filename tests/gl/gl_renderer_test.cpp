@@ -111,16 +111,7 @@ void PlayThenBounce(GameScene& scene, float share) {
 
 // The `index`-th whole ring from the top.
 StackController& RingFromTop(std::size_t index) {
-    std::vector<StackController*> rings;
-    for (StackController* ring : StackController::All()) {
-        if (ring->gameObject().activeInHierarchy() && !ring->IsShattered()) {
-            rings.push_back(ring);
-        }
-    }
-    std::sort(rings.begin(), rings.end(), [](StackController* a, StackController* b) {
-        return a->transform().Position().y > b->transform().Position().y;
-    });
-    return *rings.at(index);
+    return *RingsFromTop().at(index);
 }
 
 void MakeAllDeadly(StackController& ring) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -10,12 +11,16 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 #include "content/level_table.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/platform/desktop/desktop_window.h"
 #include "engine/platform/headless_app.h"
+#include "gameplay/stack_controller.h"
 #include "tests/support/test_game.h"
 
 // What the renderer and window tests share: a hidden window for a GL context (the
@@ -89,6 +94,20 @@ class GameScene {
   private:
     TestGame game_;
 };
+
+// The whole rings of the tower in play, from the top down.
+inline std::vector<StackController*> RingsFromTop() {
+    std::vector<StackController*> rings;
+    for (StackController* ring : StackController::All()) {
+        if (ring->gameObject().activeInHierarchy() && !ring->IsShattered()) {
+            rings.push_back(ring);
+        }
+    }
+    std::sort(rings.begin(), rings.end(), [](StackController* a, StackController* b) {
+        return a->transform().Position().y > b->transform().Position().y;
+    });
+    return rings;
+}
 
 inline glm::ivec3 ToBytes(engine::Color c) {
     return glm::ivec3(glm::round(glm::vec3(c.r, c.g, c.b) * 255.0f));
