@@ -136,14 +136,16 @@ engine::ParticleSystem::Settings Burst(Color start, int count, float speed, floa
 }
 
 // Flames that stay with the ball, however fast it drives: born about it in its own space,
-// licking upwards, yellow-orange at birth and red as they die.
+// licking upwards, yellow-orange at birth and red as they die. About seventy live at once:
+// they pile up over so small a patch that more only add blended layers (each of them paid for
+// by the rasteriser) behind a colour that is already solid.
 engine::ParticleSystem::Settings Flames() {
     engine::ParticleSystem::Settings s;
     s.loop = true;
     s.worldSpace = false;
     s.startColor = {1.0f, 0.62f, 0.12f, 0.95f};
     s.endColor = {0.9f, 0.08f, 0.0f, 0.0f};
-    s.emissionRate = 320.0f;
+    s.emissionRate = 200.0f;
     s.startLifetime = 0.35f;
     s.startSpeedMin = 1.2f;
     s.startSpeedMax = 3.2f;
@@ -151,7 +153,7 @@ engine::ParticleSystem::Settings Flames() {
     s.startSizeMax = 0.8f;
     s.gravity = {0.0f, 6.0f, 0.0f};
     s.coneAngleDegrees = 60.0f;
-    s.maxParticles = 128;
+    s.maxParticles = 80;
     return s;
 }
 

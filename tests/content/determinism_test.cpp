@@ -69,10 +69,10 @@ class DeterminismTest : public ::testing::Test {
 
 TEST_F(DeterminismTest, BotRunsFromBootGiveTheStoredTraceHashes) {
     const BotRun runs[] = {
-        {1, 0, 3000, 0x288d343a780ff32bull},
-        {2, 7, 2500, 0x5cad77cc74244c95ull},
-        {3, 45, 2500, 0x86add0d26baff513ull},
-        {4, 250, 2000, 0xbcdbab9d24854978ull},
+        {1, 0, 3000, 0xeddf66db58a3a265ull},
+        {2, 7, 2500, 0x241d3328e25e62c1ull},
+        {3, 45, 2500, 0xe2e9494ed0b88764ull},
+        {4, 250, 2000, 0x3487d23c14680b56ull},
     };
     for (const BotRun& run : runs) {
         const std::string trace = Trace(run);
