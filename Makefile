@@ -9,8 +9,8 @@ ARGS ?=
 # The renderer's tests need a display; without one, ctest runs under a virtual X server.
 XVFB := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 
-.PHONY: deps configure build play test test-release test-asan test-tsan bench soak fuzz format \
-	format-check install clean web play-web
+.PHONY: deps configure build play test test-release test-asan test-tsan bench render-bench soak \
+	fuzz format format-check install clean web play-web
 
 deps:
 	@scripts/install-deps
@@ -52,6 +52,10 @@ test-tsan: deps
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
+
+# Frame times of the game's screens against a window that only clears and swaps (README).
+render-bench: build
+	@scripts/render-bench --build $(BUILD)
 
 # Long runs against the real programs, one summary line each: 200 SIGKILLs of the preferences
 # store and of the leaderboard service (acknowledged writes lost must be 0), the service under
