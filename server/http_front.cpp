@@ -61,11 +61,13 @@ constexpr rlim_t kReservedFiles = 256;
 // not reset the connection and lose the answer on its way.
 constexpr auto kDrainTime = std::chrono::seconds(1);
 constexpr auto kStopGrace = std::chrono::seconds(5);
-// How long a worker that has just answered stays awake for the next job before it sleeps: a
-// client on a keep-alive connection sends its next request a round trip after its answer, and a
-// thread that is awake takes it sooner than one woken from sleep.
+// How long a worker that has just answered watches its connection for the next request, and
+// then the queue for the next job, before it sleeps: a client on a keep-alive connection sends
+// its next request a round trip after its answer, and a thread that is awake takes it sooner
+// than one woken from sleep.
 constexpr auto kStayAwake = std::chrono::microseconds(200);
 constexpr const char* kTextType = "text/plain; charset=utf-8";
+constexpr std::uint32_t kConnectionEvents = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
 
 const char* Reason(int status) {
     switch (status) {
@@ -326,6 +328,19 @@ void HttpFront::Work() {
             jobs_.pop_front();
             queuedJobs_ = jobs_.size();
         }
+        ++busyWorkers_;
+        Serve(std::move(job));
+        --busyWorkers_;
+    }
+}
+
+// Answers the job and then, while the client sends its next request on the same connection
+// within moments, that one too: the request then waits neither for the loop to wake nor for a
+// hand-over. The loop learns of the connection again once this worker lets it go.
+void HttpFront::Serve(Job job) {
+    std::string received;
+    bool loopDeaf = false;
+    while (true) {
         HttpResponse response;
         try {
             response = handler_(job.request);
@@ -337,13 +352,96 @@ void HttpFront::Work() {
         // Sent from here, the answer does not wait for the loop to wake; the loop still learns
         // of it below, and sends whatever did not fit.
         const std::size_t sent = SendNow(job.fd, bytes);
-        Answer answer{job.connection, std::move(bytes), sent, keepAlive};
+        if (keepAlive && sent == bytes.size() && !job.moreBuffered) {
+            if (std::optional<Job> next = WatchForNextRequest(job, received, loopDeaf)) {
+                job = std::move(*next);
+                continue;
+            }
+        }
+        Answer answer{job.connection, std::move(bytes), sent,
+                      keepAlive,      job.requests,     std::move(received)};
+        if (loopDeaf) {
+            LoopHears(job.connection, job.fd, true);
+        }
         {
             std::lock_guard lock(answersMutex_);
             answers_.push_back(std::move(answer));
         }
         Wake(wakeFd_);
+        return;
     }
+}
+
+// Reads the connection of `answered` for a little while, without blocking, until a whole request
+// is there. Anything else (a partial request, one to refuse, the end of the connection) is left
+// for the loop, with the bytes read so far in `received`.
+std::optional<HttpFront::Job> HttpFront::WatchForNextRequest(const Job& answered,
+                                                             std::string& received,
+                                                             bool& loopDeaf) {
+    // Only while this worker is the only one at work and no request waits for one: under load
+    // the spinning thread would take a processor from the others, and each request waits for
+    // the loop's next round anyway.
+    bool watching = false;
+    if (busyWorkers_ != 1 || queuedJobs_ != 0 ||
+        !workerWatching_.compare_exchange_strong(watching, true)) {
+        return std::nullopt;
+    }
+    // Whatever the client sends now is this worker's to read: the loop need not wake for it.
+    if (!loopDeaf) {
+        LoopHears(answered.connection, answered.fd, false);
+        loopDeaf = true;
+    }
+    const std::size_t mostBuffered = limits_.request.maxHeaderBytes + limits_.request.maxBodyBytes;
+    std::optional<Job> next;
+    char chunk[kReadChunk];
+    const Clock::time_point until = Clock::now() + kStayAwake;
+    while (!stopping_ && queuedJobs_ == 0 && received.size() < mostBuffered &&
+           Clock::now() < until) {
+        const ssize_t count = recv(answered.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            std::this_thread::yield();
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        received.append(chunk, static_cast<std::size_t>(count));
+        HttpRequestParser::Result result = HttpRequestParser::Parse(received, limits_.request);
+        if (result.outcome == HttpRequestParser::Outcome::NeedMore && !result.expectsContinue) {
+            continue;
+        }
+        if (result.outcome == HttpRequestParser::Outcome::Complete) {
+            received.erase(0, result.length);
+            const std::size_t requests = answered.requests + 1;
+            const bool keepAlive =
+                result.keepAlive && !stopping_ && requests < limits_.maxRequestsPerConnection;
+            next = MakeJob(answered.connection, answered.fd, std::move(result),
+                           answered.request.remoteAddress, keepAlive, requests, !received.empty());
+        }
+        break;
+    }
+    workerWatching_ = false;
+    return next;
+}
+
+void HttpFront::LoopHears(std::uint64_t connection, int fd, bool hears) {
+    epoll_event watch{hears ? kConnectionEvents : static_cast<std::uint32_t>(EPOLLET),
+                      {.u64 = connection}};
+    epoll_ctl(epollFd_, EPOLL_CTL_MOD, fd, &watch);
+}
+
+HttpFront::Job HttpFront::MakeJob(std::uint64_t connection, int fd,
+                                  HttpRequestParser::Result request, const std::string& address,
+                                  bool keepAlive, std::size_t requests, bool moreBuffered) const {
+    const bool head = request.method == "HEAD";
+    return {
+        connection,
+        fd,
+        {std::move(request.method), std::move(request.target), address, std::move(request.headers)},
+        keepAlive,
+        head,
+        requests,
+        moreBuffered};
 }
 
 void HttpFront::StayAwakeForAJob() {
@@ -403,7 +501,7 @@ void HttpFront::Admit(int fd, const std::string& address, Clock::time_point now)
     connection->since = now;
     // Edge-triggered: each descriptor is registered once, and every event is read or written
     // until the kernel says it would block.
-    epoll_event watch{EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET, {.u64 = connection->id}};
+    epoll_event watch{kConnectionEvents, {.u64 = connection->id}};
     if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &watch) != 0) {
         close(fd);
         return;
@@ -519,13 +617,8 @@ void HttpFront::Parse(Connection& connection, bool ended, Clock::time_point now)
     ++connection.requests;
     const bool keepAlive = result.keepAlive && !ended && !stopBegun_ &&
                            connection.requests < limits_.maxRequestsPerConnection;
-    Job job{connection.id,
-            connection.fd,
-            {std::move(result.method), std::move(result.target), connection.address,
-             std::move(result.headers)},
-            keepAlive,
-            false};
-    job.head = job.request.method == "HEAD";
+    Job job = MakeJob(connection.id, connection.fd, std::move(result), connection.address,
+                      keepAlive, connection.requests, !connection.in.empty());
     std::size_t queued = 0;
     {
         std::lock_guard lock(jobsMutex_);
@@ -613,7 +706,10 @@ void HttpFront::TakeAnswers(Clock::time_point now) {
     for (Answer& answer : ready) {
         const auto found = connections_.find(answer.connection);
         if (found != connections_.end()) {
-            Reply(*found->second, std::move(answer.bytes), answer.sent, answer.keepAlive, now);
+            Connection& connection = *found->second;
+            connection.requests = answer.requests;
+            connection.in += answer.received;
+            Reply(connection, std::move(answer.bytes), answer.sent, answer.keepAlive, now);
         }
     }
 }

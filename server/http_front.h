@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -22,9 +23,11 @@ namespace server {
 // The service's HTTP/1.1 front: one thread watches every connection with epoll and reads each
 // request whole before a worker thread sees it, so a slow or idle client costs a socket and a
 // buffer, never a thread. The worker sends what the socket takes of its answer at once and
-// leaves the rest to the watching thread. Every request has deadlines for its headers and for the
-// whole of it, idle keep-alive connections are let go after a while, each client address may hold
-// only so many connections, and past the overall limit the longest-idle connection makes room.
+// leaves the rest to the watching thread; a worker that answered a keep-alive request whole may
+// read and answer that connection's next one itself, if it comes within moments. Every request has
+// deadlines for its headers and for the whole of it, idle keep-alive connections are let go after a
+// while, each client address may hold only so many connections, and past the overall limit the
+// longest-idle connection makes room.
 class HttpFront {
   public:
     using Clock = std::chrono::steady_clock;
@@ -73,6 +76,10 @@ class HttpFront {
         HttpRequest request;
         bool keepAlive;
         bool head;
+        // Requests the connection carried, this one included.
+        std::size_t requests;
+        // The loop holds bytes of the connection's next request already, so only it may read on.
+        bool moreBuffered;
     };
     struct Answer {
         std::uint64_t connection;
@@ -80,11 +87,22 @@ class HttpFront {
         // How much of `bytes` the worker sent already.
         std::size_t sent;
         bool keepAlive;
+        std::size_t requests;
+        // What the worker read of the next request, for the loop to read on from.
+        std::string received;
     };
 
     void Loop();
     void Work();
     void StayAwakeForAJob();
+    void Serve(Job job);
+    std::optional<Job> WatchForNextRequest(const Job& answered, std::string& received,
+                                           bool& loopDeaf);
+    // Whether the loop wakes for what happens on a connection a worker holds.
+    void LoopHears(std::uint64_t connection, int fd, bool hears);
+    Job MakeJob(std::uint64_t connection, int fd, HttpRequestParser::Result request,
+                const std::string& address, bool keepAlive, std::size_t requests,
+                bool moreBuffered) const;
     void AcceptAll(Clock::time_point now);
     void Admit(int fd, const std::string& address, Clock::time_point now);
     bool ShedOne();
@@ -129,6 +147,10 @@ class HttpFront {
     // one worker is awake and will look at them before it sleeps.
     std::atomic<std::size_t> queuedJobs_ = 0;
     std::atomic<bool> workerAwake_ = false;
+    // Workers serving a request, and whether one of them watches the connection it just
+    // answered (one at most, as it spins).
+    std::atomic<std::size_t> busyWorkers_ = 0;
+    std::atomic<bool> workerWatching_ = false;
 
     std::mutex answersMutex_;
     std::vector<Answer> answers_;

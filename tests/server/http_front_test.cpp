@@ -72,6 +72,45 @@ TEST_F(HttpFrontTest, RequestsOnOneConnectionAreAnsweredInOrder) {
     EXPECT_EQ(waiting.ReadAtLeast(answer.size(), kPatience), answer);
 }
 
+// After an answer the next request on the connection may come in pieces, behind a pause, with a
+// further request in the same bytes or waiting for "100 Continue"; each is answered once whole,
+// in order, and the connection's request limit still counts every one of them.
+TEST_F(HttpFrontTest, AKeptAliveConnectionsNextRequestsAreReadWholeHoweverTheyArrive) {
+    Serve({.maxRequestsPerConnection = 7});
+    const auto get = [](const std::string& target) {
+        return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    };
+    const auto expect = [](RawConnection& client, const std::string& answer) {
+        EXPECT_EQ(client.ReadPromptly(answer.size(), kPatience), answer);
+    };
+    // Several connections, so that a next request meets both a worker still watching for it
+    // and the loop.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        RawConnection client(port);
+        client.Send(get("/1"));
+        expect(client, Answer("GET /1", true));
+        client.Send("GET /2 HTTP/1.1\r\nHo");
+        client.Send("st: x\r\n\r\n");
+        expect(client, Answer("GET /2", true));
+        client.Send("GET /3 HTTP/1.1\r\nHo");
+        std::this_thread::sleep_for(2ms);
+        client.Send("st: x\r\n\r\n");
+        expect(client, Answer("GET /3", true));
+        client.Send(get("/4") + get("/5"));
+        expect(client, Answer("GET /4", true) + Answer("GET /5", true));
+        client.Send("POST /6 HTTP/1.1\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n");
+        const std::string go = "HTTP/1.1 100 Continue\r\n\r\n";
+        EXPECT_EQ(client.ReadPromptly(go.size(), kPatience), go);
+        client.Send("ok");
+        expect(client, Answer("POST /6", true));
+        client.Send(get("/7"));
+        EXPECT_EQ(client.Read(kPatience), Answer("GET /7", false));
+        EXPECT_TRUE(client.closed);
+    }
+    EXPECT_EQ(handled, 5 * 7);
+}
+
 // Requests that two readers could frame differently are refused and the connection closed, so
 // nothing can be smuggled behind them; the handler never sees them.
 TEST_F(HttpFrontTest, AmbiguousOrOversizedRequestsAreRefusedAndTheConnectionClosed) {

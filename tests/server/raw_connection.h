@@ -67,6 +67,27 @@ class RawConnection {
         return bytes;
     }
 
+    // Reads until `expected` bytes arrived and returns at once, so that the next request can
+    // follow an answer within moments; or until the other side closed or `patience` passed.
+    std::string ReadPromptly(std::size_t expected, std::chrono::milliseconds patience) {
+        std::string bytes;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (bytes.size() < expected && !closed && std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{fd, POLLIN, 0};
+            if (poll(&readable, 1, 1) <= 0) {
+                continue;
+            }
+            char chunk[4096];
+            const ssize_t count = recv(fd, chunk, sizeof chunk, 0);
+            if (count <= 0) {
+                closed = true;
+            } else {
+                bytes.append(chunk, static_cast<std::size_t>(count));
+            }
+        }
+        return bytes;
+    }
+
     bool closed = false;
 
   private:
