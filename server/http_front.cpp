@@ -61,10 +61,10 @@ constexpr rlim_t kReservedFiles = 256;
 // not reset the connection and lose the answer on its way.
 constexpr auto kDrainTime = std::chrono::seconds(1);
 constexpr auto kStopGrace = std::chrono::seconds(5);
-// How long a worker that has just answered watches its connection for the next request, and
-// then the queue for the next job, before it sleeps: a client on a keep-alive connection sends
-// its next request a round trip after its answer, and a thread that is awake takes it sooner
-// than one woken from sleep.
+// How long a worker that has just answered stays awake, watching its connection for the next
+// request or the queue for the next job, before it sleeps: a client on a keep-alive connection
+// sends its next request a round trip after its answer, and a thread that is awake takes it
+// sooner than one woken from sleep.
 constexpr auto kStayAwake = std::chrono::microseconds(200);
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 constexpr std::uint32_t kConnectionEvents = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
@@ -315,8 +315,9 @@ void HttpFront::Loop() {
 }
 
 void HttpFront::Work() {
+    Clock::time_point awakeUntil = Clock::now();
     while (true) {
-        StayAwakeForAJob();
+        StayAwakeForAJob(awakeUntil);
         Job job;
         {
             std::unique_lock lock(jobsMutex_);
@@ -329,15 +330,17 @@ void HttpFront::Work() {
             queuedJobs_ = jobs_.size();
         }
         ++busyWorkers_;
-        Serve(std::move(job));
+        awakeUntil = Serve(std::move(job));
         --busyWorkers_;
     }
 }
 
 // Answers the job and then, while the client sends its next request on the same connection
 // within moments, that one too: the request then waits neither for the loop to wake nor for a
-// hand-over. The loop learns of the connection again once this worker lets it go.
-void HttpFront::Serve(Job job) {
+// hand-over. The loop learns of the connection again once this worker lets it go. Returns until
+// when the worker stays awake after its last answer: watching for a next request takes from
+// that time, so the worker spins no longer after an answer than before.
+HttpFront::Clock::time_point HttpFront::Serve(Job job) {
     std::string received;
     bool loopDeaf = false;
     while (true) {
@@ -352,8 +355,10 @@ void HttpFront::Serve(Job job) {
         // Sent from here, the answer does not wait for the loop to wake; the loop still learns
         // of it below, and sends whatever did not fit.
         const std::size_t sent = SendNow(job.fd, bytes);
+        const Clock::time_point awakeUntil = Clock::now() + kStayAwake;
         if (keepAlive && sent == bytes.size() && !job.moreBuffered) {
-            if (std::optional<Job> next = WatchForNextRequest(job, received, loopDeaf)) {
+            if (std::optional<Job> next =
+                    WatchForNextRequest(job, awakeUntil, received, loopDeaf)) {
                 job = std::move(*next);
                 continue;
             }
@@ -368,7 +373,7 @@ void HttpFront::Serve(Job job) {
             answers_.push_back(std::move(answer));
         }
         Wake(wakeFd_);
-        return;
+        return awakeUntil;
     }
 }
 
@@ -376,6 +381,7 @@ void HttpFront::Serve(Job job) {
 // is there. Anything else (a partial request, one to refuse, the end of the connection) is left
 // for the loop, with the bytes read so far in `received`.
 std::optional<HttpFront::Job> HttpFront::WatchForNextRequest(const Job& answered,
+                                                             Clock::time_point until,
                                                              std::string& received,
                                                              bool& loopDeaf) {
     // Only while this worker is the only one at work and no request waits for one: under load
@@ -394,7 +400,6 @@ std::optional<HttpFront::Job> HttpFront::WatchForNextRequest(const Job& answered
     const std::size_t mostBuffered = limits_.request.maxHeaderBytes + limits_.request.maxBodyBytes;
     std::optional<Job> next;
     char chunk[kReadChunk];
-    const Clock::time_point until = Clock::now() + kStayAwake;
     while (!stopping_ && queuedJobs_ == 0 && received.size() < mostBuffered &&
            Clock::now() < until) {
         const ssize_t count = recv(answered.fd, chunk, sizeof chunk, MSG_DONTWAIT);
@@ -444,12 +449,11 @@ HttpFront::Job HttpFront::MakeJob(std::uint64_t connection, int fd,
         moreBuffered};
 }
 
-void HttpFront::StayAwakeForAJob() {
+void HttpFront::StayAwakeForAJob(Clock::time_point until) {
     bool asleep = false;
     if (!workerAwake_.compare_exchange_strong(asleep, true)) {
         return;
     }
-    const Clock::time_point until = Clock::now() + kStayAwake;
     while (queuedJobs_ == 0 && !stopping_ && Clock::now() < until) {
         std::this_thread::yield();
     }

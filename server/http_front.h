@@ -87,6 +87,7 @@ class HttpFront {
         // How much of `bytes` the worker sent already.
         std::size_t sent;
         bool keepAlive;
+        // The connection's count of requests, those the worker read itself included.
         std::size_t requests;
         // What the worker read of the next request, for the loop to read on from.
         std::string received;
@@ -94,10 +95,10 @@ class HttpFront {
 
     void Loop();
     void Work();
-    void StayAwakeForAJob();
-    void Serve(Job job);
-    std::optional<Job> WatchForNextRequest(const Job& answered, std::string& received,
-                                           bool& loopDeaf);
+    void StayAwakeForAJob(Clock::time_point until);
+    Clock::time_point Serve(Job job);
+    std::optional<Job> WatchForNextRequest(const Job& answered, Clock::time_point until,
+                                           std::string& received, bool& loopDeaf);
     // Whether the loop wakes for what happens on a connection a worker holds.
     void LoopHears(std::uint64_t connection, int fd, bool hears);
     Job MakeJob(std::uint64_t connection, int fd, HttpRequestParser::Result request,
