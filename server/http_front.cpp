@@ -280,6 +280,10 @@ void HttpFront::Loop() {
         const int count =
             epoll_wait(epollFd_, events.data(), static_cast<int>(events.size()), kTickMs);
         const Clock::time_point now = Clock::now();
+        const auto connectionEvents =
+            std::count_if(events.begin(), events.begin() + std::max(count, 0),
+                          [](const epoll_event& event) { return event.data.u64 > kWakeId; });
+        loopCrowded_ = connectionEvents > 1;
         for (int i = 0; i < count; ++i) {
             const std::uint64_t id = events[i].data.u64;
             if (id == kListenerId) {
@@ -384,11 +388,11 @@ std::optional<HttpFront::Job> HttpFront::WatchForNextRequest(const Job& answered
                                                              Clock::time_point until,
                                                              std::string& received,
                                                              bool& loopDeaf) {
-    // Only while this worker is the only one at work and no request waits for one: under load
-    // the spinning thread would take a processor from the others, and each request waits for
-    // the loop's next round anyway.
+    // Only while this worker is the only one at work, no request waits for one and the loop
+    // has not just had several connections to read: under load the spinning thread would take a
+    // processor from the others, and each request waits for the loop's next round anyway.
     bool watching = false;
-    if (busyWorkers_ != 1 || queuedJobs_ != 0 ||
+    if (busyWorkers_ != 1 || queuedJobs_ != 0 || loopCrowded_ ||
         !workerWatching_.compare_exchange_strong(watching, true)) {
         return std::nullopt;
     }

@@ -151,6 +151,8 @@ class HttpFront {
     // Workers serving a request, and whether one of them watches the connection it just
     // answered (one at most, as it spins).
     std::atomic<std::size_t> busyWorkers_ = 0;
+    // The loop's last wake-up found several connections to serve.
+    std::atomic<bool> loopCrowded_ = false;
     std::atomic<bool> workerWatching_ = false;
 
     std::mutex answersMutex_;
