@@ -15,13 +15,19 @@
 // and the ratio is the median of the rounds' ratios.
 //   leaderboard_load_bench [--uploads N] [--downloads N] [--seconds S] [--rounds N]
 //                          [--clients N] [--download-clients N] [--everysec] [--dir FOLDER]
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sqlite3.h>
-#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -31,6 +37,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "server/http_front.h"
@@ -85,6 +92,103 @@ struct SetupResult {
     Paired downloads;
 };
 
+// A keep-alive HTTP/1.1 client that does no more than a load test needs: one GET at a time,
+// the answer read by its Content-Length, a new connection when the server closes the old one.
+// A general client's request building and header maps would be timed as the service's work.
+class LoopbackClient {
+  public:
+    explicit LoopbackClient(int port) : port_(port) {}
+    ~LoopbackClient() { Disconnect(); }
+    LoopbackClient(const LoopbackClient&) = delete;
+    LoopbackClient& operator=(const LoopbackClient&) = delete;
+
+    // The status of the answer to GET `target` (0 when none came), its body in `body`.
+    int Get(const std::string& target, std::string& body) {
+        if (fd_ < 0 && !Connect()) {
+            return 0;
+        }
+        request_ = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        if (send(fd_, request_.data(), request_.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request_.size())) {
+            Disconnect();
+            return 0;
+        }
+        const int status = ReadAnswer(body);
+        if (status == 0 || closeAfter_) {
+            Disconnect();
+        }
+        return status;
+    }
+
+  private:
+    bool Connect() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            Disconnect();
+            return false;
+        }
+        return true;
+    }
+
+    void Disconnect() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+        fd_ = -1;
+        buffer_.clear();
+    }
+
+    bool Receive() {
+        char chunk[16384];
+        const ssize_t count = recv(fd_, chunk, sizeof chunk, 0);
+        if (count <= 0) {
+            return false;
+        }
+        buffer_.append(chunk, static_cast<std::size_t>(count));
+        return true;
+    }
+
+    int ReadAnswer(std::string& body) {
+        std::size_t headEnd;
+        while ((headEnd = buffer_.find("\r\n\r\n")) == std::string::npos) {
+            if (!Receive()) {
+                return 0;
+            }
+        }
+        const std::string_view head(buffer_.data(), headEnd + 2);
+        constexpr std::string_view kLength = "\r\nContent-Length: ";
+        const std::size_t length = head.find(kLength);
+        if (head.substr(0, 9) != "HTTP/1.1 " || length == std::string_view::npos) {
+            return 0;
+        }
+        const int status = std::atoi(buffer_.c_str() + 9);
+        const auto bodySize =
+            static_cast<std::size_t>(std::atoll(buffer_.c_str() + length + kLength.size()));
+        closeAfter_ = head.find("\r\nConnection: close\r\n") != std::string_view::npos;
+        const std::size_t bodyStart = headEnd + 4;
+        while (buffer_.size() < bodyStart + bodySize) {
+            if (!Receive()) {
+                return 0;
+            }
+        }
+        body.assign(buffer_, bodyStart, bodySize);
+        buffer_.erase(0, bodyStart + bodySize);
+        return status;
+    }
+
+    int port_;
+    int fd_ = -1;
+    bool closeAfter_ = false;
+    std::string request_;
+    std::string buffer_;
+};
+
 // Runs `requests` GETs split over the clients, each client on one keep-alive connection to the
 // instance `ports[client % ports.size()]`; `target(client, i)` names the i-th request of a client.
 PhaseResult RunPhase(const std::vector<int>& ports, int clients, int requests, double seconds,
@@ -95,21 +199,21 @@ PhaseResult RunPhase(const std::vector<int>& ports, int clients, int requests, d
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
-            httplib::Client client("127.0.0.1", ports[c % ports.size()]);
-            client.set_keep_alive(true);
-            client.set_tcp_nodelay(true);
+            LoopbackClient client(ports[c % ports.size()]);
             PhaseResult& result = perClient[c];
             result.latenciesMs.reserve(requests / clients);
+            std::string body;
             for (int i = 0; i < requests / clients && Clock::now() < deadline; ++i) {
+                const std::string path = target(c, i);
                 const auto sent = Clock::now();
-                httplib::Result reply = client.Get(target(c, i));
+                const int status = client.Get(path, body);
                 const auto answered = Clock::now();
                 result.latenciesMs.push_back(
                     std::chrono::duration<double, std::milli>(answered - sent).count());
-                if (!reply || reply->status != 200) {
+                if (status != 200) {
                     ++result.failures;
                 } else if (i == 0) {
-                    result.body = std::move(reply->body);
+                    result.body = body;
                 }
             }
         });
@@ -316,32 +420,56 @@ SetupResult Run(const Setup& setup, const Settings& settings, const std::filesys
     return result;
 }
 
-Settings ParseSettings(int argc, char** argv) {
+// A count from 1 to `most`, or 0 when the text is not one.
+int Count(const char* text, long most) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value > 0 && value <= most ? static_cast<int>(value) : 0;
+}
+
+// Seconds from 0.1 to an hour, or 0 when the text is not such a number.
+double Seconds(const char* text) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    return end != text && *end == '\0' && value >= 0.1 && value <= 3600 ? value : 0;
+}
+
+std::nullopt_t Refuse(const char* option, const char* needs) {
+    std::fprintf(stderr, "leaderboard_load_bench: %s needs %s\n", option, needs);
+    return std::nullopt;
+}
+
+// The settings, or none after saying which option was wrong.
+std::optional<Settings> ParseSettings(int argc, char** argv) {
     Settings settings;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (option == "--everysec") {
+        const char* option = argv[i];
+        const std::string_view name = option;
+        if (name == "--everysec") {
             settings.everySecond = true;
             continue;
         }
-        if (i + 1 >= argc) {
-            break;
+        // Each count with its most: threads per phase, turns, requests.
+        const auto [count, most] =
+            name == "--uploads"            ? std::pair{&settings.uploads, 10'000'000L}
+            : name == "--downloads"        ? std::pair{&settings.downloads, 10'000'000L}
+            : name == "--rounds"           ? std::pair{&settings.rounds, 1'000L}
+            : name == "--clients"          ? std::pair{&settings.clients, 1'000L}
+            : name == "--download-clients" ? std::pair{&settings.downloadClients, 1'000L}
+                                           : std::pair{static_cast<int*>(nullptr), 0L};
+        if (count == nullptr && name != "--seconds" && name != "--dir") {
+            std::fprintf(stderr, "leaderboard_load_bench: unknown option %s\n", option);
+            return std::nullopt;
         }
-        const char* value = argv[++i];
-        if (option == "--uploads") {
-            settings.uploads = std::max(1, std::atoi(value));
-        } else if (option == "--downloads") {
-            settings.downloads = std::max(1, std::atoi(value));
-        } else if (option == "--seconds") {
-            settings.seconds = std::max(0.1, std::atof(value));
-        } else if (option == "--rounds") {
-            settings.rounds = std::max(1, std::atoi(value));
-        } else if (option == "--clients") {
-            settings.clients = std::max(1, std::atoi(value));
-        } else if (option == "--download-clients") {
-            settings.downloadClients = std::max(1, std::atoi(value));
-        } else if (option == "--dir") {
-            settings.dir = value;
+        const char* value = i + 1 < argc ? argv[++i] : "";
+        if (count != nullptr && (*count = Count(value, most)) == 0) {
+            return Refuse(option, ("a count from 1 to " + std::to_string(most)).c_str());
+        }
+        if (name == "--seconds" && (settings.seconds = Seconds(value)) == 0) {
+            return Refuse(option, "seconds from 0.1 to 3600");
+        }
+        if (name == "--dir" && (settings.dir = value).empty()) {
+            return Refuse(option, "a folder");
         }
     }
     settings.uploads = std::max(settings.uploads, settings.clients * settings.rounds);
@@ -408,11 +536,16 @@ void PrintRatios(const std::vector<Row>& rows, const Settings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Settings settings = ParseSettings(argc, argv);
+    const std::optional<Settings> parsed = ParseSettings(argc, argv);
+    if (!parsed) {
+        return 2;
+    }
+    const Settings& settings = *parsed;
     std::string pattern = (settings.dir / "brimtol-leaderboard-load-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror(pattern.c_str());
-        return 1;
+        std::fprintf(stderr, "leaderboard_load_bench: --dir %s: cannot make a folder in it: %s\n",
+                     settings.dir.c_str(), std::strerror(errno));
+        return 2;
     }
     const std::filesystem::path scratch = pattern;
     const std::string redisSync = settings.everySecond ? "everysec" : "always";
