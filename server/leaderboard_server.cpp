@@ -11,6 +11,7 @@
 #include "server/board_codes.h"
 #include "server/board_reply_cache.h"
 #include "server/board_store.h"
+#include "server/board_version_reads.h"
 #include "server/name_rules.h"
 #include "server/static_files.h"
 #include "server/store_unavailable.h"
@@ -176,6 +177,7 @@ LeaderboardServer::LeaderboardServer(Options options) : options_(std::move(optio
     } catch (const StoreUnavailable&) {
         // The store said so; the boards are read at the first request it answers.
     }
+    versions_ = std::make_unique<BoardVersionReads>();
     replies_ = std::make_unique<BoardReplyCache>();
     rateLimiter_ =
         std::make_unique<UploadRateLimiter>(this->options_.uploadBurst, this->options_.uploadRate);
@@ -400,7 +402,8 @@ HttpResponse LeaderboardServer::AnswerDownload(const std::vector<std::string_vie
             return NotFound();
         }
         // The version is read first, so a reply built after it is never older than it says.
-        const std::optional<std::string> version = store_->BoardVersion(*board, path[2]);
+        const std::optional<std::string> version =
+            versions_->Get(*board, path[2], [&] { return store_->BoardVersion(*board, path[2]); });
         if (!version) {
             return NotFound();
         }

@@ -15,6 +15,7 @@
 namespace server {
 
 class BoardReplyCache;
+class BoardVersionReads;
 class BoardStore;
 class StaticFiles;
 class UploadRateLimiter;
@@ -121,6 +122,7 @@ class LeaderboardServer {
 
     Options options_;
     std::unique_ptr<BoardStore> store_;
+    std::unique_ptr<BoardVersionReads> versions_;
     std::unique_ptr<BoardReplyCache> replies_;
     std::unique_ptr<UploadRateLimiter> rateLimiter_;
     std::unique_ptr<StaticFiles> staticFiles_;
