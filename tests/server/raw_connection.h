@@ -47,13 +47,7 @@ class RawConnection {
             if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
                 break;
             }
-            char chunk[4096];
-            const ssize_t count = recv(fd, chunk, sizeof chunk, 0);
-            if (count <= 0) {
-                closed = true;
-            } else {
-                bytes.append(chunk, static_cast<std::size_t>(count));
-            }
+            Receive(bytes);
         }
         return bytes;
     }
@@ -77,13 +71,7 @@ class RawConnection {
             if (poll(&readable, 1, 1) <= 0) {
                 continue;
             }
-            char chunk[4096];
-            const ssize_t count = recv(fd, chunk, sizeof chunk, 0);
-            if (count <= 0) {
-                closed = true;
-            } else {
-                bytes.append(chunk, static_cast<std::size_t>(count));
-            }
+            Receive(bytes);
         }
         return bytes;
     }
@@ -91,6 +79,17 @@ class RawConnection {
     bool closed = false;
 
   private:
+    // Appends what one recv brings, or notes that the other side closed.
+    void Receive(std::string& bytes) {
+        char chunk[4096];
+        const ssize_t count = recv(fd, chunk, sizeof chunk, 0);
+        if (count <= 0) {
+            closed = true;
+        } else {
+            bytes.append(chunk, static_cast<std::size_t>(count));
+        }
+    }
+
     int fd = -1;
     bool connected = false;
 };
