@@ -37,14 +37,15 @@ class BoardVersionReads {
         bool reading = false;
         std::shared_ptr<Next> next;
     };
-    using KeyName = std::pair<std::int64_t, std::string>;
+    // By board and code.
+    using Keys = std::map<std::pair<std::int64_t, std::string>, Key>;
 
-    Version Lead(const KeyName& name, const std::shared_ptr<Next>& next, const Read& read,
+    Version Lead(Keys::iterator key, Next& next, const Read& read,
                  std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
     std::condition_variable readDone_;
-    std::map<KeyName, Key> keys_;
+    Keys keys_;
 };
 
 }  // namespace server
