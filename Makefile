@@ -74,7 +74,7 @@ soak: build
 # once, starting from its seed corpus and dictionary in fuzz/. New inputs stay in
 # $(FUZZ_BUILD)/corpus/, crashing ones go to $(FUZZ_BUILD)/crashes/; one line per target.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := level_table settings board_reply leaderboard_request
+FUZZ_TARGETS := level_table settings board_reply leaderboard_request replay
 fuzz:
 	@scripts/install-deps fuzz
 	@cmake --preset fuzz > /dev/null
