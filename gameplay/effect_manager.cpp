@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/effect_random.h"
 #include "engine/core/game_object.h"
-#include "engine/core/random.h"
 #include "engine/core/single_instance.h"
 #include "engine/core/wiring.h"
 #include "gameplay/fading_stack_controller.h"
@@ -81,7 +81,7 @@ void EffectManager::CreateSplashesTextureEffect(glm::vec3 pos, engine::Color col
     SplashesTextureController* decal = TakeFree(listSplashesTextureControl, splashesTexturePrefab);
     engine::Transform& t = decal->transform();
     t.SetPosition(pos);
-    t.SetEulerAngles({90.0f, static_cast<float>(engine::Random::Range(0, 360)), 0.0f});
+    t.SetEulerAngles({90.0f, static_cast<float>(engine::EffectRandom::Range(0, 360)), 0.0f});
     t.SetParent(parent, true);
     decal->gameObject().SetActive(true);
     decal->FadeOut(color);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/effect_random.h"
 #include "engine/core/game_object.h"
-#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/wiring.h"
 
@@ -14,12 +14,12 @@ void SplashesTextureController::CheckWiring(engine::Wiring& wiring) const {
 }
 
 void SplashesTextureController::FadeOut(engine::Color color) {
-    spRender->SetColor(color.WithAlpha(engine::Random::Range(0.4f, 0.8f)));
+    spRender->SetColor(color.WithAlpha(engine::EffectRandom::Range(0.4f, 0.8f)));
     StartCoroutine(FadingOut());
 }
 
 engine::Routine SplashesTextureController::FadingOut() {
-    const float fadingTime = engine::Random::Range(1.0f, 3.0f);
+    const float fadingTime = engine::EffectRandom::Range(1.0f, 3.0f);
     const engine::Color startColor = spRender->color();
     const engine::Color endColor = startColor.WithAlpha(0.0f);
     float t = 0.0f;

@@ -1,7 +1,7 @@
 #include "gameplay/stack_part_controller.h"
 
+#include "engine/core/effect_random.h"
 #include "engine/core/game_object.h"
-#include "engine/core/random.h"
 #include "engine/core/wiring.h"
 #include "gameplay/stack_controller.h"
 
@@ -24,8 +24,8 @@ engine::Routine StackPartController::CRHandleShattering() {
     dir = glm::normalize(glm::vec3(0.0f, 1.5f, 0.0f) + side);
     co_await engine::WaitFixedStep{};
 
-    const float f = kickScale * engine::Random::Range(30.0f, 45.0f);
-    const float t = kickScale * engine::Random::Range(110.0f, 180.0f);
+    const float f = kickScale * engine::EffectRandom::Range(30.0f, 45.0f);
+    const float t = kickScale * engine::EffectRandom::Range(110.0f, 180.0f);
     rigid->AddForceAtPosition(dir * f, forcePoint, engine::ForceMode::Impulse);
     rigid->AddTorque(glm::vec3(-t, 0.0f, 0.0f), engine::ForceMode::Force);
     rigid->SetVelocity(glm::vec3(0.0f, -15.0f, 0.0f));

@@ -1,76 +1,53 @@
 #include "engine/core/random.h"
 
-#include <algorithm>
-
+#include "engine/core/effect_random.h"
 #include "engine/core/game_context.h"
+#include "engine/core/pcg32.h"
 
 namespace engine {
 
 namespace {
 
-constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
-constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
-
-struct Generator {
-    std::uint64_t state = 0x853c49e6748fea9bULL;
+struct GameGenerator {
+    Pcg32 generator;
 };
 
-std::uint64_t& State() {
-    return GameContext::Current().State<Generator>().state;
+Pcg32& Generator() {
+    return GameContext::Current().State<GameGenerator>().generator;
 }
 
-// A uniform integer in [0, span) without modulo bias (Lemire's method).
-std::uint32_t Bounded(std::uint32_t span) {
-    std::uint64_t product = std::uint64_t{Random::NextUInt()} * span;
-    auto low = static_cast<std::uint32_t>(product);
-    if (low < span) {
-        const std::uint32_t threshold = (0u - span) % span;
-        while (low < threshold) {
-            product = std::uint64_t{Random::NextUInt()} * span;
-            low = static_cast<std::uint32_t>(product);
-        }
-    }
-    return static_cast<std::uint32_t>(product >> 32);
-}
+// The effects' seed differs from the game's, so their draws are not the game's own over again.
+constexpr std::uint64_t kEffectSeedMix = 0x9e3779b97f4a7c15ULL;
 
 }  // namespace
 
 void Random::InitState(std::uint64_t seed) {
-    State() = 0;
-    NextUInt();
-    State() += seed;
-    NextUInt();
+    Generator().Seed(seed);
+    EffectRandom::InitState(seed ^ kEffectSeedMix);
+}
+
+std::uint64_t Random::State() {
+    return Generator().State();
+}
+
+void Random::SetState(std::uint64_t state) {
+    Generator().SetState(state);
 }
 
 std::uint32_t Random::NextUInt() {
-    std::uint64_t& state = State();
-    const std::uint64_t old = state;
-    state = old * kMultiplier + kIncrement;
-    const auto xorshifted = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
-    const auto rotation = static_cast<std::uint32_t>(old >> 59u);
-    return (xorshifted >> rotation) | (xorshifted << ((32u - rotation) & 31u));
+    return Generator().Next();
 }
 
 float Random::value() {
-    // 24 random bits over 2^24 - 1: 0 and 1 are both reachable, exactly.
-    return static_cast<float>(NextUInt() >> 8) / 16777215.0f;
+    return Generator().Value();
 }
 
 float Random::Range(float a, float b) {
-    const float result = a + (b - a) * value();
-    return std::clamp(result, std::min(a, b), std::max(a, b));
+    return Generator().Range(a, b);
 }
 
 int Random::Range(int a, int b) {
-    if (a == b) {
-        return a;
-    }
-    if (a < b) {
-        const auto span = static_cast<std::uint32_t>(std::int64_t{b} - a);
-        return static_cast<int>(std::int64_t{a} + Bounded(span));
-    }
-    const auto span = static_cast<std::uint32_t>(std::int64_t{a} - b);
-    return static_cast<int>(std::int64_t{b} + 1 + Bounded(span));
+    return Generator().Range(a, b);
 }
 
 }  // namespace engine

@@ -4,12 +4,17 @@
 
 namespace engine {
 
-// The one random generator of the game (PCG32), identical on every platform, so
-// the same seed gives the same game frame for frame. Its state belongs to the current
-// context: a new context starts unseeded.
+// The game's random generator (PCG32), identical on every platform, so the same seed gives the
+// same game frame for frame. Only what decides the game draws from it (the tower, the pillar's
+// turns); effects draw from EffectRandom, so how many sparks fly never changes the game. Its
+// state belongs to the current context: a new context starts unseeded.
 class Random {
   public:
+    // Seeds this generator and, from the same seed, the effects' one.
     static void InitState(std::uint64_t seed);
+    // The whole state, for a replay to start an attempt where it started.
+    static std::uint64_t State();
+    static void SetState(std::uint64_t state);
     // A float between a and b; either bound may be returned.
     static float Range(float a, float b);
     // An int from a (included) to b (excluded); equal bounds give a. With b < a

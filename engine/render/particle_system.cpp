@@ -5,10 +5,10 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/core/effect_random.h"
 #include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
 #include "engine/core/portable_math.h"
-#include "engine/core/random.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -148,17 +148,17 @@ void ParticleSystem::EmitOne() {
     // Uniform over the cone's cap: cos(theta) uniform between cos(half-angle) and 1.
     const float cosHalf =
         portable::Cos(glm::radians(std::clamp(settings.coneAngleDegrees, 0.0f, 180.0f)));
-    const float cosTheta = Random::Range(cosHalf, 1.0f);
+    const float cosTheta = EffectRandom::Range(cosHalf, 1.0f);
     const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
-    const float phi = Random::Range(0.0f, glm::two_pi<float>());
+    const float phi = EffectRandom::Range(0.0f, glm::two_pi<float>());
     glm::vec3 direction(sinTheta * portable::Cos(phi), cosTheta, sinTheta * portable::Sin(phi));
     glm::vec3 origin(0.0f);
     if (settings.worldSpace) {
         direction = transform().Rotation() * direction;
         origin = transform().Position();
     }
-    const float speed = Random::Range(settings.startSpeedMin, settings.startSpeedMax);
-    const float size = Random::Range(settings.startSizeMin, settings.startSizeMax);
+    const float speed = EffectRandom::Range(settings.startSpeedMin, settings.startSpeedMax);
+    const float size = EffectRandom::Range(settings.startSizeMin, settings.startSizeMax);
     particles_.push_back({origin, direction * speed, 0.0f, settings.startLifetime, size});
 }
 

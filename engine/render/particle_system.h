@@ -65,7 +65,7 @@ class ParticleSystem : public Component {
     // Room for maxParticles as the system is made, so neither its first Play nor any later one
     // in play allocates.
     void Awake() override;
-    // Simulates one frame of Time::DeltaTime(); spread comes from engine::Random.
+    // Simulates one frame of Time::DeltaTime(); spread comes from engine::EffectRandom.
     void Update() override;
     void OnEnable() override;
     void OnDisable() override;

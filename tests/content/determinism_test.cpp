@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "replay/rules_version.h"
+
 // The whole game, played by the bot from the boot scene, must stay the same frame for frame:
 // a hash of the per-frame trace (positions, states, meter, camera, scene, view) is compared with
 // the value stored here. A change of behaviour shows as a changed hash; when the change is meant,
-// the failure message gives the new value to store.
+// the failure message gives the new value to store. Such a change is a change of the game's
+// rules: the hashes are those of one rules version, and replays recorded under another must be
+// refused, so a new hash goes with a new kGameRulesVersion.
 
 namespace {
 
@@ -67,12 +71,17 @@ class DeterminismTest : public ::testing::Test {
     fs::path dir;
 };
 
+// The rules version whose traces the hashes below are.
+constexpr std::uint32_t kHashedRulesVersion = 1;
+
 TEST_F(DeterminismTest, BotRunsFromBootGiveTheStoredTraceHashes) {
+    ASSERT_EQ(brimtol::kGameRulesVersion, kHashedRulesVersion)
+        << "the rules version changed: store the new rules' hashes and their version here";
     const BotRun runs[] = {
-        {1, 0, 3000, 0xeddf66db58a3a265ull},
-        {2, 7, 2500, 0x241d3328e25e62c1ull},
-        {3, 45, 2500, 0xe2e9494ed0b88764ull},
-        {4, 250, 2000, 0x3487d23c14680b56ull},
+        {1, 0, 3000, 0xa05d74a903a14200ull},
+        {2, 7, 2500, 0x62a8954fcc5a7334ull},
+        {3, 45, 2500, 0x01a82b62a85d683dull},
+        {4, 250, 2000, 0xcc020775ad6cbd1dull},
     };
     for (const BotRun& run : runs) {
         const std::string trace = Trace(run);
@@ -81,7 +90,9 @@ TEST_F(DeterminismTest, BotRunsFromBootGiveTheStoredTraceHashes) {
         std::snprintf(actual, sizeof actual, "0x%016llx",
                       static_cast<unsigned long long>(HashBytes(trace)));
         EXPECT_EQ(HashBytes(trace), run.hash)
-            << "seed " << run.seed << ", level " << run.level << ": trace hash is " << actual;
+            << "seed " << run.seed << ", level " << run.level << ": trace hash is " << actual
+            << "; if the change is meant, it changes the game's rules: store it and raise "
+               "kGameRulesVersion (replay/rules_version.h) and kHashedRulesVersion";
     }
 }
 
