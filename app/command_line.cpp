@@ -64,9 +64,21 @@ bool ReportTakes(std::string_view option) {
            option == "--levels";
 }
 
+// What a replay decides itself: the scene, the level, the seeds, the step and every input.
+bool ReplayDecides(std::string_view option) {
+    return option == "--scene" || option == "--level" || option == "--seed" || option == "--dt" ||
+           option == "--hold" || option == "--hold-mode" || option == "--motion" ||
+           option == "--bot" || option == "--player" || option == "--tap" || option == "--record" ||
+           option == "--data-dir";
+}
+
 // Combinations that cannot be meant; empty when there is none.
 std::string Conflict(const CommandLine& options, const std::vector<std::string>& given) {
     for (const std::string& option : given) {
+        if (!options.replayPath.empty() && ReplayDecides(option)) {
+            return "--replay plays the attempt its file holds, as it was played; leave out " +
+                   option;
+        }
         if (options.report && !ReportTakes(option)) {
             return "--report levels takes only --seeds, --seed, --out and --levels; leave out " +
                    option;
@@ -101,9 +113,10 @@ const char* UsageText() {
            "               [--frames N] [--until-end] [--hold A-B,C-D] [--hold-mode hold|toggle]\n"
            "               [--motion full|reduced]\n"
            "               [--bot | --player bot|careful|eager] [--trace FILE]\n"
-           "               [--data-dir DIR] [--levels FILE] [--stats]\n"
+           "               [--data-dir DIR] [--levels FILE] [--stats] [--record FILE]\n"
            "               [--fullscreen] [--width N] [--height N] [--screenshot FILE]\n"
            "               [--tap X,Y@F]... [--screenshot-at F:FILE]...\n"
+           "       brimtol --replay FILE [--headless] [--trace FILE] [--frames N] [--levels FILE]\n"
            "       brimtol --report levels [--seeds N] [--seed N] [--out DIR] [--levels FILE]\n"
            "       brimtol --help | --version\n";
 }
@@ -190,7 +203,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
                 return bad(*v);
             }
         } else if (arg == "--scene" || arg == "--trace" || arg == "--data-dir" ||
-                   arg == "--levels" || arg == "--screenshot" || arg == "--out") {
+                   arg == "--levels" || arg == "--screenshot" || arg == "--out" ||
+                   arg == "--record" || arg == "--replay") {
             const auto v = value();
             if (!v || v->empty()) {
                 return v ? bad("") : std::nullopt;
@@ -205,6 +219,10 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
                 options.screenshotPath = *v;
             } else if (arg == "--out") {
                 options.outDir = *v;
+            } else if (arg == "--record") {
+                options.recordPath = *v;
+            } else if (arg == "--replay") {
+                options.replayPath = *v;
             } else {
                 options.levelsPath = *v;
             }
@@ -234,7 +252,6 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
             if (!ParseDouble(*v, options.dt) || options.dt <= 0.0 || options.dt > 1.0) {
                 return bad(*v);
             }
-            options.fixedDt = true;
         } else if (arg == "--frames") {
             const auto v = value();
             long frames = 0;

@@ -25,9 +25,8 @@ struct CommandLine {
     std::string scene = "Boot";
     int level = 0;
     std::optional<std::uint64_t> seed;
+    // Game seconds per frame, in the window too.
     double dt = 1.0 / 60.0;
-    // --dt was given: a window steps by dt too instead of by the real time.
-    bool fixedDt = false;
     std::optional<long> frames;
     bool untilEnd = false;
     std::vector<std::pair<long, long>> holdRanges;
@@ -37,6 +36,10 @@ struct CommandLine {
     // --motion: full effects or calmer ones; unset leaves it to the settings.
     std::optional<MotionMode> motion;
     std::string tracePath;
+    // --record FILE: the replay of the attempt (the last that ended, else the one in play).
+    std::string recordPath;
+    // --replay FILE: that replay's attempt instead of a game of the player's.
+    std::string replayPath;
     std::optional<std::string> dataDir;
     std::string levelsPath;
     // --tap X,Y@F: presses at reference-canvas points (press on F, release on F + 1).

@@ -2,10 +2,17 @@
 
 #include <chrono>
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "app/start_error.h"
+#include "content/embedded_levels.h"
 #include "content/game_scenes.h"
 #include "content/level_table.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/hold_control.h"
@@ -16,23 +23,73 @@
 #include "gameplay/center_pillar_controller.h"
 #include "gameplay/ingame_manager.h"
 #include "gameplay/player_controller.h"
+#include "gameplay/replay_playback.h"
+#include "gameplay/replay_recorder.h"
 #include "records/preference_key.h"
+#include "replay/replay_codec.h"
 #include "tools/view_name.h"
 
 namespace brimtol {
 
 namespace {
 
-std::shared_ptr<GameSetup> LoadSetup(const CommandLine& options, SessionPlatform& platform) {
+std::shared_ptr<const Replay> LoadReplay(const CommandLine& options) {
+    if (options.replayPath.empty()) {
+        return nullptr;
+    }
+    std::ifstream stream(options.replayPath, std::ios::binary);
+    if (!stream || std::filesystem::is_directory(options.replayPath)) {
+        throw StartError("cannot read the replay file " + options.replayPath);
+    }
+    // One byte more than any replay may have, so a longer file is refused as too large.
+    std::string bytes(ReplayCodec::kMaxTextBytes + 1, '\0');
+    stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(stream.gcount()));
+    std::string error;
+    std::optional<Replay> replay = ReplayCodec::Decode(bytes, error);
+    if (!replay) {
+        throw StartError(options.replayPath + ": " + error);
+    }
+    return std::make_shared<const Replay>(std::move(*replay));
+}
+
+std::shared_ptr<GameSetup> LoadSetup(const CommandLine& options, SessionPlatform& platform,
+                                     const Replay* replay, std::uint64_t seed) {
     auto setup = std::make_shared<GameSetup>();
-    setup->levels = options.levelsPath.empty() ? LevelTable::LoadEmbedded()
-                                               : LevelTable::LoadFile(options.levelsPath);
+    const std::string table = options.levelsPath.empty() ? std::string(EmbeddedLevelsJson())
+                                                         : LevelTable::ReadFile(options.levelsPath);
+    setup->levels = LevelTable::Parse(
+        table, options.levelsPath.empty() ? "content/levels.json" : options.levelsPath);
+    setup->levelTableId = LevelTable::Identity(table);
+    setup->seed = seed;
+    // The runtime takes no longer step than its clamp, so neither does a replay.
+    setup->frameStep = replay != nullptr ? replay->frameStep
+                                         : std::min(options.dt, engine::Runtime::kMaxDeltaTime);
     setup->testingLevel = options.level;
     setup->settings = platform.LoadSettings();
-    // The command line wins over the settings.
+    // The command line wins over the settings; a replay's effects are those it was played with.
     setup->motion =
         options.motion.value_or(MotionModeNamed(setup->settings.motion).value_or(MotionMode::Full));
+    if (replay != nullptr) {
+        setup->motion = replay->reducedMotion ? MotionMode::Reduced : MotionMode::Full;
+    }
     return setup;
+}
+
+// The text form, with a newline, into a file of its own first, so a reader never finds half a
+// replay.
+bool WriteReplay(const std::string& path, const Replay& replay) {
+    const std::string partial = path + ".partial";
+    {
+        std::ofstream stream(partial, std::ios::binary | std::ios::trunc);
+        stream << ReplayCodec::EncodeText(replay) << '\n';
+        if (!stream.flush()) {
+            return false;
+        }
+    }
+    std::error_code code;
+    std::filesystem::rename(partial, path, code);
+    return !code;
 }
 
 TapScript ScriptedTaps(const CommandLine& options) {
@@ -44,7 +101,10 @@ TapScript ScriptedTaps(const CommandLine& options) {
     return script;
 }
 
-std::uint64_t ChooseSeed(const CommandLine& options) {
+std::uint64_t ChooseSeed(const CommandLine& options, const Replay* replay) {
+    if (replay != nullptr) {
+        return replay->sessionSeed;
+    }
     if (options.seed) {
         return *options.seed;
     }
@@ -77,33 +137,98 @@ bool IsEndState(IngameState state) {
 
 }  // namespace
 
-GameSession::GameSession(const CommandLine& options, SessionPlatform& platform)
+GameSession::GameSession(const CommandLine& options, SessionPlatform& platform,
+                         std::shared_ptr<const Replay> replay)
     : options_(options),
-      seed_(ChooseSeed(options)),
-      setup_(LoadSetup(options, platform)),
+      replay_(replay != nullptr ? std::move(replay) : LoadReplay(options)),
+      seed_(ChooseSeed(options, replay_.get())),
+      setup_(LoadSetup(options, platform, replay_.get(), seed_)),
       scripted_(ChooseScripted(options, seed_)),
       taps_(ScriptedTaps(options)) {
+    std::string unplayable;
+    if (replay_ && !ReplayCodec::Playable(*replay_, setup_->levelTableId, unplayable)) {
+        throw StartError((options.replayPath.empty() ? "the replay" : options.replayPath) + ": " +
+                         unplayable);
+    }
     if (!options.tracePath.empty()) {
         trace_.open(options.tracePath);
         if (!trace_) {
             throw StartError("cannot write the trace file " + options.tracePath);
         }
     }
+    if (!options.recordPath.empty()) {
+        if (!std::ofstream(options.recordPath + ".partial")) {
+            throw StartError("cannot write the replay file " + options.recordPath);
+        }
+        std::filesystem::remove(options.recordPath + ".partial");
+    }
     RegisterGameScenes(runtime(), setup_);
     if (!runtime().HasScene(options.scene)) {
         throw StartError("--scene: no scene named \"" + options.scene + "\"");
     }
-    // Saved data is touched only once every other input has been found usable.
-    platform.Connect(context_, setup_->settings, options);
+    // Saved data is touched only once every other input has been found usable. A replay's run
+    // touches none: it keeps a store of its own in memory, holding the level saved then.
+    if (replay_) {
+        context_.preferences().SetInt(PreferenceKey::SAVED_LEVEL_PPK, replay_->savedLevel);
+    } else {
+        platform.Connect(context_, setup_->settings, options);
+    }
+    if (!options.recordPath.empty()) {
+        recording_ = ReplayRecorder::AttemptRecorded().Add([this](const Replay& replay) {
+            Record(replay);
+            recorded_ = true;
+        });
+    }
     engine::Random::InitState(seed_);
     engine::UrlOpener::SetCommand(setup_->settings.urlOpenerCommand);
     engine::HoldControl::SetMode(ChooseHoldMode(options, setup_->settings));
 }
 
-GameSession::~GameSession() = default;
+GameSession::~GameSession() {
+    ReplayRecorder::AttemptRecorded().Remove(recording_);
+}
 
 void GameSession::Begin() {
-    runtime().LoadSceneNow(options_.scene);
+    if (!replay_) {
+        runtime().LoadSceneNow(options_.scene);
+        return;
+    }
+    // In a window the replay is watched; headless it runs again as it ran, on its run's clock.
+    const ReplayPlayback::Mode mode =
+        windowed_ ? ReplayPlayback::Mode::Watch : ReplayPlayback::Mode::Rerun;
+    if (mode == ReplayPlayback::Mode::Rerun) {
+        runtime().StartClockAt(replay_->startFrame, replay_->startTime);
+    }
+    ReplayPlayback::Queue(replay_, mode);
+    runtime().LoadSceneNow("Ingame");
+}
+
+void GameSession::Record(const Replay& replay) {
+    if (!WriteReplay(options_.recordPath, replay)) {
+        recordError_ = "cannot write the replay file " + options_.recordPath;
+    }
+}
+
+int GameSession::Finish() {
+    if (options_.recordPath.empty()) {
+        return 0;
+    }
+    if (!recorded_) {
+        const ReplayRecorder* recorder = ReplayRecorder::Instance();
+        const std::optional<Replay> inPlay =
+            recorder != nullptr ? recorder->AttemptSoFar() : std::nullopt;
+        if (!inPlay) {
+            engine::Log::Error("--record: no attempt was played, so nothing was written to " +
+                               options_.recordPath);
+            return 2;
+        }
+        Record(*inPlay);
+    }
+    if (!recordError_.empty()) {
+        engine::Log::Error(recordError_);
+        return 2;
+    }
+    return 0;
 }
 
 void GameSession::BeforeFrame(double dt) {
@@ -162,6 +287,11 @@ bool GameSession::Ended() const {
 }
 
 long GameSession::FrameCap() const {
+    // A replay run ends where the attempt it plays ended.
+    if (replay_ && !windowed_) {
+        const long end = static_cast<long>(replay_->startFrame + replay_->frames);
+        return options_.frames ? std::min(*options_.frames, end) : end;
+    }
     if (options_.frames) {
         return *options_.frames;
     }

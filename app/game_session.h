@@ -12,10 +12,12 @@
 #include "app/command_line.h"
 #include "app/session_platform.h"
 #include "content/game_setup.h"
+#include "engine/core/event.h"
 #include "engine/core/game_context.h"
 #include "engine/core/object_ref.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/platform.h"
+#include "replay/replay.h"
 #include "tools/bot_player.h"
 #include "tools/scripted_player.h"
 #include "tools/tap_script.h"
@@ -37,9 +39,11 @@ class IngameManager;
 class GameSession {
   public:
     // Throws LevelTableError for a bad level table, SettingsError for bad deployment
-    // settings and StartError for an unknown scene, a trace file that cannot be written or
-    // a data folder that cannot be used, before any saved data is touched.
-    GameSession(const CommandLine& options, SessionPlatform& platform);
+    // settings and StartError for an unknown scene, a trace file that cannot be written, a data
+    // folder that cannot be used or a replay that cannot be played, before any saved data is
+    // touched. `replay`, when given, is played in place of the file --replay names.
+    GameSession(const CommandLine& options, SessionPlatform& platform,
+                std::shared_ptr<const Replay> replay = nullptr);
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
@@ -68,6 +72,12 @@ class GameSession {
     // One JSON object: level, result, frames, rings, saved level, seed, and of the attempt
     // its seconds played, deadly share and measured turn speed.
     nlohmann::ordered_json Summary() const;
+    // After the last frame: with --record, writes the replay of the last attempt that ended, or
+    // else of the one in play. Returns the exit status: 2 (said in one line) when there was no
+    // attempt to write or the file could not be written, else 0.
+    int Finish();
+    // Game seconds per frame: --dt, or the replay's.
+    double FrameStep() const { return setup_->frameStep; }
     // Full or calmer effects, from --motion or the settings.
     MotionMode motion() const { return setup_->motion; }
 
@@ -83,7 +93,11 @@ class GameSession {
     long FrameCap() const;
     bool PlayerWantsHold(float dt);
 
+    void Record(const Replay& replay);
+
     const CommandLine& options_;
+    // --replay: the attempt this run plays.
+    std::shared_ptr<const Replay> replay_;
     std::uint64_t seed_;
     std::shared_ptr<GameSetup> setup_;
     engine::GameContext context_;
@@ -97,6 +111,10 @@ class GameSession {
     // The manager of the attempt that reached Ingame_Playing: a scene fresh from a
     // load reads Ingame_GameOver until its manager starts.
     engine::Ref<IngameManager> attempt_;
+    // --record: whether an ended attempt's replay is written already.
+    bool recorded_ = false;
+    std::string recordError_;
+    engine::Event<const Replay&>::Token recording_ = 0;
 };
 
 }  // namespace brimtol

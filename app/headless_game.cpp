@@ -15,7 +15,7 @@ namespace brimtol {
 int HeadlessGame::Run() {
     GameSession session(options_, platform_);
     session.Begin();
-    engine::FixedStepClock clock(options_.dt);
+    engine::FixedStepClock clock(session.FrameStep());
     engine::NoSurface surface;
     // A silent output still moves the sources on, so sounds end as if they were heard.
     engine::SilentAudioOutput audio;
@@ -38,7 +38,7 @@ int HeadlessGame::Run() {
         }
     }
     PrintReport(session.Summary(), options_.stats ? &stats : nullptr);
-    return 0;
+    return session.Finish();
 }
 
 }  // namespace brimtol

@@ -59,8 +59,10 @@ int WindowedGame::Run() {
     if (!audio->IsSilent()) {
         SoundBank::SynthesizeSharedInBackground();
     }
+    // Play runs at a fixed step whatever the display does, so an attempt in the window is the
+    // attempt its replay plays again; the pacer holds the frames to real time.
     engine::DesktopLoop::Settings settings;
-    settings.fixedDeltaTime = options_.fixedDt ? options_.dt : 0.0;
+    settings.fixedDeltaTime = session.FrameStep();
     engine::DesktopLoop loop(*window, session.context(), session.input(), *audio, settings);
     // Taps scripted for the first frame already land on the picture as the player sees it.
     loop.surface().CoverPicture();
@@ -102,7 +104,8 @@ int WindowedGame::Run() {
     }
     const bool captured = CaptureLastFrame(loop.surface()) && loop.surface().CapturesSucceeded();
     PrintReport(session.Summary(), options_.stats ? &stats : nullptr);
-    return captured ? 0 : 2;
+    const int recorded = session.Finish();
+    return captured ? recorded : 2;
 }
 
 void WindowedGame::CaptureIfAsked(engine::DesktopSurface& surface, long frame) const {

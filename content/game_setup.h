@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,12 @@ namespace brimtol {
 // change how a level is chosen.
 struct GameSetup {
     std::vector<LevelConfig> levels = {};
+    // The table's identity (LevelTable::Identity), which its replays carry.
+    std::uint64_t levelTableId = 0;
+    // The seed the run started the game's generator with, and its frame step: what the
+    // replays of its attempts carry about the run around them.
+    std::uint64_t seed = 0;
+    double frameStep = 1.0 / 60.0;
     // Non-zero: play this level and save nothing (the in-game manager's testingLevel).
     int testingLevel = 0;
     // Service addresses, access codes and share texts, the leaderboard's already pointed

@@ -438,17 +438,33 @@ std::vector<LevelConfig> LevelTable::Parse(std::string_view jsonText, const std:
 }
 
 std::vector<LevelConfig> LevelTable::LoadFile(const std::filesystem::path& file) {
+    return Parse(ReadFile(file), file.string());
+}
+
+std::vector<LevelConfig> LevelTable::LoadEmbedded() {
+    return Parse(EmbeddedLevelsJson(), "content/levels.json");
+}
+
+std::string LevelTable::ReadFile(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
     if (!stream.is_open()) {
         throw LevelTableError(file.string() + ": cannot be opened");
     }
     std::ostringstream text;
     text << stream.rdbuf();
-    return Parse(text.str(), file.string());
+    return text.str();
 }
 
-std::vector<LevelConfig> LevelTable::LoadEmbedded() {
-    return Parse(EmbeddedLevelsJson(), "content/levels.json");
+std::uint64_t LevelTable::Identity(std::string_view jsonText) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : jsonText) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::uint64_t LevelTable::EmbeddedIdentity() {
+    return Identity(EmbeddedLevelsJson());
 }
 
 }  // namespace brimtol

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -55,6 +56,13 @@ class LevelTable {
     static std::vector<LevelConfig> LoadFile(const std::filesystem::path& file);
     // The table compiled into the program from content/levels.json.
     static std::vector<LevelConfig> LoadEmbedded();
+    // The text of the table in `file`; a file that cannot be read is refused by name.
+    static std::string ReadFile(const std::filesystem::path& file);
+
+    // What tells one table from another, so a replay is never played on a table it was not
+    // made on: a 64-bit FNV-1a hash of the table's text, the same on every platform.
+    static std::uint64_t Identity(std::string_view jsonText);
+    static std::uint64_t EmbeddedIdentity();
 };
 
 }  // namespace brimtol

@@ -13,6 +13,8 @@
 #include "gameplay/center_pillar_controller.h"
 #include "gameplay/player_controller.h"
 #include "gameplay/pool_manager.h"
+#include "gameplay/replay_playback.h"
+#include "gameplay/replay_recorder.h"
 #include "gameplay/stack_controller.h"
 #include "records/preference_key.h"
 #include "screens/ingame_view_controller.h"
@@ -102,7 +104,7 @@ void IngameManager::Start() {
         effect->gameObject().SetActive(false);
     }
     const int savedLevel = ReadSavedLevel();
-    currentLevel = testingLevel != 0 ? testingLevel : savedLevel;
+    ChooseAttempt(savedLevel);
     for (const LevelConfig& config : listLevelConfig) {
         if (config.MinLevel() <= currentLevel && currentLevel < config.MaxLevel()) {
             ApplyLevelConfig(config);
@@ -110,7 +112,29 @@ void IngameManager::Start() {
         }
     }
     BuildTower();
+    if (replay_ != nullptr) {
+        ReplayPlayback::Instance()->Play(replay_, replayMode_);
+    }
     PlayingGame();
+}
+
+// A queued replay is played from the generator state its level was built with; otherwise the
+// player's attempt is recorded from the state the generator is in now.
+void IngameManager::ChooseAttempt(int savedLevel) {
+    replay_ =
+        ReplayPlayback::Instance() != nullptr ? ReplayPlayback::TakeQueued(replayMode_) : nullptr;
+    if (replay_ != nullptr) {
+        currentLevel = replay_->level;
+        savesProgress_ = replayMode_ == ReplayPlayback::Mode::Rerun && !replay_->testingLevel;
+        engine::Random::SetState(replay_->randomState);
+        return;
+    }
+    currentLevel = testingLevel != 0 ? testingLevel : savedLevel;
+    savesProgress_ = testingLevel == 0;
+    if (ReplayRecorder* recorder = ReplayRecorder::Instance()) {
+        recorder->BeginAttempt(currentLevel, engine::Random::State(), savedLevel,
+                               testingLevel != 0);
+    }
 }
 
 int IngameManager::ReadSavedLevel() const {
@@ -229,7 +253,7 @@ void IngameManager::CompletedLevel() {
         effect->gameObject().SetActive(true);
         effect->Play();
     }
-    if (testingLevel == 0) {
+    if (savesProgress_) {
         // The saved level only grows; at the largest int it stays there instead of wrapping.
         const int next = currentLevel == INT_MAX ? INT_MAX : currentLevel + 1;
         engine::Preferences::Current().SetInt(PreferenceKey::SAVED_LEVEL_PPK, next);

@@ -12,8 +12,10 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
 #include "gameplay/ingame_state.h"
+#include "gameplay/replay_playback.h"
 #include "records/level_config.h"
 #include "records/stack_data.h"
+#include "replay/replay.h"
 
 namespace brimtol {
 
@@ -75,6 +77,8 @@ class IngameManager : public engine::Component {
 
     const std::vector<StackData>& ListStackData() const { return listStackData; }
     int TotalStack() const { return totalStack; }
+    // The replay this scene plays in the player's place, null for the player's own attempt.
+    const Replay* PlayedReplay() const { return replay_.get(); }
     int CurrentBrokenStack() const { return currentBrokenStack; }
 
     void Awake() override;
@@ -87,6 +91,7 @@ class IngameManager : public engine::Component {
     void SizePillar();
     void BuildTower();
     int ReadSavedLevel() const;
+    void ChooseAttempt(int savedLevel);
     engine::Routine CRPlayBGMusic(float delay);
     engine::Routine CRPauseBGMusic(float delay);
     engine::Routine CRResumeBGMusic(float delay);
@@ -102,6 +107,11 @@ class IngameManager : public engine::Component {
     int currentBrokenStack = 0;
     StackController* currentHighestStackControl = nullptr;
     float timePassed = 0.0f;
+    // The replay this scene plays in the player's place; null for the player's own attempt.
+    std::shared_ptr<const Replay> replay_;
+    ReplayPlayback::Mode replayMode_ = ReplayPlayback::Mode::Watch;
+    // Completing the level saves the next one.
+    bool savesProgress_ = false;
 };
 
 }  // namespace brimtol

@@ -79,7 +79,7 @@ BrowserGame::BrowserGame(engine::WebCanvas& canvas)
       canvas_(canvas),
       input_("#canvas", session_.input()),
       audio_(engine::OpenAudioOutput()),
-      loop_(canvas, input_, session_.context(), *audio_),
+      loop_(canvas, input_, session_.context(), *audio_, options_.dt),
       work_(kStatsFrames),
       intervals_(kStatsFrames) {
     session_.SetWindowed(true);

@@ -20,6 +20,8 @@
 #include "gameplay/ingame_manager.h"
 #include "gameplay/player_controller.h"
 #include "gameplay/pool_manager.h"
+#include "gameplay/replay_playback.h"
+#include "gameplay/replay_recorder.h"
 #include "gameplay/splashes_texture_controller.h"
 #include "gameplay/stack_controller.h"
 #include "gameplay/stack_part_controller.h"
@@ -324,6 +326,15 @@ void BuildIngameScene(const GameSetup& setup) {
     // tells apart. The light bands stay dim, so a slice turning past flickers nowhere.
     manager->deadlyStackPartMaterial->stripes = 0.22f;
     manager->completedLevelEffects = completionEffects;
+
+    // Every attempt is recorded as a replay, unless the scene plays one.
+    GameObject* replays = GameObject::Create("Replays");
+    auto* recorder = replays->AddComponent<ReplayRecorder>();
+    recorder->levelTableId = setup.levelTableId;
+    recorder->sessionSeed = setup.seed;
+    recorder->frameStep = setup.frameStep;
+    recorder->reducedMotion = setup.motion == MotionMode::Reduced;
+    replays->AddComponent<ReplayPlayback>();
 }
 
 }  // namespace brimtol

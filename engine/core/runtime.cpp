@@ -60,6 +60,11 @@ void Runtime::BeginFrame(double realDeltaTime) {
     deltaTime_ = static_cast<float>(frameStep_);
 }
 
+void Runtime::StartClockAt(std::int64_t frame, double time) {
+    clock_.frame = frame;
+    clock_.time = time;
+}
+
 void Runtime::Frame() {
     const double dt = frameStep_;
     RunPendingStarts();

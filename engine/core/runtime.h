@@ -53,6 +53,10 @@ class Runtime {
     //   pending scene loads; the memory of destroyed objects released.
     void Frame();
 
+    // Sets the frame count and the game clock as they stood before the next frame: a replay's run
+    // takes up the clock of the run that made it, so its summary and trace read the same.
+    void StartClockAt(std::int64_t frame, double time);
+
     // Destroys every object (OnDisable, OnDestroy) and every routine; the context does this
     // before it takes the rest of the game down.
     void DestroyAll();

@@ -12,6 +12,11 @@ InputState::Hold& State() {
     return GameContext::Current().input().hold;
 }
 
+// The pointer's own reading serves only Hold mode while no replay plays.
+bool ReadsPointer() {
+    return State().mode == HoldMode::Hold && !State().playing;
+}
+
 }  // namespace
 
 std::optional<HoldMode> HoldControl::ModeNamed(std::string_view name) {
@@ -30,20 +35,38 @@ void HoldControl::SetMode(HoldMode mode) {
 }
 
 bool HoldControl::GetDown() {
-    return State().mode == HoldMode::Hold ? Input::GetMouseButtonDown(0) : State().down;
+    return ReadsPointer() ? Input::GetMouseButtonDown(0) : State().down;
 }
 
 bool HoldControl::GetHeld() {
-    return State().mode == HoldMode::Hold ? Input::GetMouseButton(0) : State().held;
+    return ReadsPointer() ? Input::GetMouseButton(0) : State().held;
 }
 
 bool HoldControl::GetUp() {
-    return State().mode == HoldMode::Hold ? Input::GetMouseButtonUp(0) : State().up;
+    return ReadsPointer() ? Input::GetMouseButtonUp(0) : State().up;
+}
+
+HoldControl::View HoldControl::Read() {
+    return {GetDown(), GetHeld(), GetUp()};
+}
+
+void HoldControl::Play(View view) {
+    InputState::Hold& s = State();
+    s.playing = true;
+    s.down = view.down;
+    s.held = view.held;
+    s.up = view.up;
+}
+
+void HoldControl::StopPlaying() {
+    InputState::Hold& s = State();
+    s.playing = false;
+    s.down = s.held = s.up = false;
 }
 
 void HoldControl::BeginFrame(bool pressCounts) {
     InputState::Hold& s = State();
-    if (s.mode != HoldMode::Toggle) {
+    if (s.mode != HoldMode::Toggle || s.playing) {
         return;
     }
     if (pressCounts && Input::GetMouseButtonDown(0)) {

@@ -13,6 +13,15 @@ enum class HoldMode { Hold, Toggle };
 // (the UI) keeps reading Input, so a tap on a button stays an ordinary tap.
 class HoldControl {
   public:
+    // One frame's reading: pressed this frame, held, released this frame.
+    struct View {
+        bool down = false;
+        bool held = false;
+        bool up = false;
+
+        bool operator==(const View&) const = default;
+    };
+
     // "hold" or "toggle"; anything else gives nullopt.
     static std::optional<HoldMode> ModeNamed(std::string_view name);
     static void SetMode(HoldMode mode);
@@ -27,6 +36,13 @@ class HoldControl {
     static void BeginFrame(bool pressCounts);
     // Toggle mode: back to released; the next frame reads a release when it read held.
     static void Release();
+
+    // This frame's reading, whatever made it.
+    static View Read();
+    // A replay's reading for this frame in place of the pointer's, in either mode; set each
+    // frame before the ball reads it, until StopPlaying gives the control back to the pointer.
+    static void Play(View view);
+    static void StopPlaying();
 };
 
 }  // namespace engine

@@ -28,6 +28,8 @@ struct InputState {
         HoldMode mode = HoldMode::Hold;
         // Where the presses have put it.
         bool toggled = false;
+        // A replay's reading stands in for the pointer's.
+        bool playing = false;
         // What this frame reads.
         bool down = false;
         bool held = false;

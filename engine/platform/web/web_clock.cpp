@@ -6,7 +6,8 @@
 
 namespace engine {
 
-WebClock::WebClock(const Runtime& runtime) : runtime_(runtime), pacer_(runtime.TargetFrameRate()) {}
+WebClock::WebClock(const Runtime& runtime, double frameStep)
+    : runtime_(runtime), frameStep_(frameStep), pacer_(runtime.TargetFrameRate()) {}
 
 bool WebClock::IsDue(double now) {
     if (runtime_.TargetFrameRate() != pacer_.TargetFrameRate()) {
@@ -21,7 +22,7 @@ bool WebClock::IsDue(double now) {
 
 double WebClock::BeginFrame() {
     lastStep_ = pacer_.BeginFrame();
-    return lastStep_;
+    return frameStep_;
 }
 
 void WebClock::EndFrame() {

@@ -38,12 +38,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void brimtol_web_page_shown(int shown) {
 
 namespace engine {
 
-WebLoop::WebLoop(WebCanvas& canvas, WebInput& input, GameContext& context, AudioOutput& audio)
+WebLoop::WebLoop(WebCanvas& canvas, WebInput& input, GameContext& context, AudioOutput& audio,
+                 double frameStep)
     : canvas_(canvas),
       input_(input),
       context_(context),
       surface_(canvas),
-      clock_(context.runtime()),
+      clock_(context.runtime(), frameStep),
       platform_{input, clock_, surface_, audio},
       ratioCap_(canvas.DevicePixelRatio()) {
     assert(running == nullptr);

@@ -31,8 +31,10 @@ class WebLoop {
     // After each frame that ran (not a paused one).
     std::function<void()> afterFrame;
 
-    // Needs the canvas's context current; the surface's renderers are made here.
-    WebLoop(WebCanvas& canvas, WebInput& input, GameContext& context, AudioOutput& audio);
+    // Needs the canvas's context current; the surface's renderers are made here. Every game
+    // frame steps the game by `frameStep` seconds.
+    WebLoop(WebCanvas& canvas, WebInput& input, GameContext& context, AudioOutput& audio,
+            double frameStep);
     ~WebLoop();
     WebLoop(const WebLoop&) = delete;
     WebLoop& operator=(const WebLoop&) = delete;
