@@ -46,6 +46,7 @@ LevelFigures LevelFigures::Of(
         (entry.MinCenterPillarRotatingSpeed() + entry.MaxCenterPillarRotatingSpeed()) / 2.0;
     std::vector<double> rings;
     std::vector<double> deadly;
+    std::vector<double> replayBytes;
     double turned = 0.0;
     double played = 0.0;
     for (std::size_t p = 0; p < runs.size(); ++p) {
@@ -55,6 +56,7 @@ LevelFigures LevelFigures::Of(
                 wonSeconds.push_back(run.seconds);
             }
             rings.push_back(run.rings);
+            replayBytes.push_back(run.replayBytes);
             deadly.push_back(100.0 * run.deadlyShare);
             turned += run.turnSpeed * run.seconds;
             played += run.seconds;
@@ -64,6 +66,8 @@ LevelFigures LevelFigures::Of(
             Mean(wonSeconds), Percentile90(wonSeconds)};
     }
     figures.rings = Mean(rings);
+    figures.medianReplayBytes = Median(replayBytes);
+    figures.largestReplayBytes = Largest(replayBytes);
     figures.deadlyPercent = Mean(deadly);
     figures.measuredTurnSpeed =
         played > 0.0 ? turned / played : std::numeric_limits<double>::quiet_NaN();

@@ -21,6 +21,8 @@ struct RunResult {
     int rings = 0;
     double deadlyShare = 0.0;
     double turnSpeed = 0.0;
+    // The binary form of the run's replay, in bytes.
+    int replayBytes = 0;
 
     // The summary in `output`: its last line that is a JSON object; nothing when there is none
     // or it lacks one of the keys read here.
@@ -48,6 +50,9 @@ struct LevelFigures {
     // level's play time (degrees per second).
     double rangeTurnSpeed = 0.0;
     double measuredTurnSpeed = 0.0;
+    // The replays of every run of the level, in bytes of their binary form.
+    double medianReplayBytes = 0.0;
+    double largestReplayBytes = 0.0;
 
     // `runs[p]` are the runs of kReportPlayers[p].
     static LevelFigures Of(const LevelSample& sample, const LevelConfig& entry,

@@ -7,17 +7,20 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
 #include "content/level_table.h"
+#include "replay/replay_codec.h"
 #include "tools/child_process.h"
 #include "tools/progress_counter.h"
 #include "tools/report_error.h"
 #include "tools/report_page.h"
 #include "tools/report_table.h"
+#include "tools/run_statistics.h"
 
 namespace brimtol {
 
@@ -62,6 +65,15 @@ std::string FirstLine(const std::string& text) {
     return end == std::string::npos ? text : text.substr(0, end);
 }
 
+// The binary form of the replay a run recorded; 0 when it left none that reads.
+int ReplayBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    const std::optional<Replay> replay = ReplayCodec::Decode(text, error);
+    return replay ? static_cast<int>(ReplayCodec::Encode(*replay).size()) : 0;
+}
+
 unsigned WorkerCount(std::size_t jobs) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<unsigned>(std::min<std::size_t>(cores, jobs));
@@ -86,7 +98,9 @@ std::vector<std::string> LevelReport::RunArguments(int level, const Job& job,
                                           kReportPlayers[job.player],
                                           "--until-end",
                                           "--data-dir",
-                                          dataDir.string()};
+                                          dataDir.string(),
+                                          "--record",
+                                          dataDir.string() + "-replay.txt"};
     if (!options_.levelsPath.empty()) {
         arguments.insert(arguments.end(), {"--levels", options_.levelsPath});
     }
@@ -111,8 +125,11 @@ std::vector<RunResult> LevelReport::PlayAll(const std::vector<LevelSample>& samp
             const int level = samples[job.sample].level;
             const ChildProcess::Result ran =
                 ChildProcess::RunSelf(RunArguments(level, job, dataDir));
-            const std::optional<RunResult> result =
+            std::optional<RunResult> result =
                 ran.status == 0 ? RunResult::FromOutput(ran.output) : std::nullopt;
+            if (result) {
+                result->replayBytes = ReplayBytes(dataDir.string() + "-replay.txt");
+            }
             if (!result) {
                 const std::lock_guard<std::mutex> lock(failureMutex);
                 if (!failure) {
@@ -182,6 +199,12 @@ void LevelReport::Run() {
         throw ReportError(page.string() + ": cannot be written");
     }
     std::fputs(LevelReportTable(levels).c_str(), stdout);
+    std::vector<double> replayBytes;
+    for (const RunResult& result : results) {
+        replayBytes.push_back(result.replayBytes);
+    }
+    std::fprintf(stdout, "replays of all %zu runs: median %s bytes, largest %s\n", results.size(),
+                 Figure(Median(replayBytes), 0).c_str(), Figure(Largest(replayBytes), 0).c_str());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr, "levels report: %zu runs in %.1f s on %u workers; the page is %s\n",

@@ -59,7 +59,8 @@ std::string Table(const std::vector<LevelFigures>& levels) {
         "<table>\n<tr><th rowspan=\"2\">entry</th><th rowspan=\"2\">level</th>"
         "<th colspan=\"3\">won %</th><th colspan=\"3\">seconds to finish, "
         "mean / p90</th><th rowspan=\"2\">rings</th><th rowspan=\"2\">deadly "
-        "share %</th><th colspan=\"2\">turn speed, &#176;/s</th></tr>\n<tr>";
+        "share %</th><th colspan=\"2\">turn speed, &#176;/s</th><th rowspan=\"2\">replay "
+        "bytes, median / largest</th></tr>\n<tr>";
     for (int group = 0; group < 2; ++group) {
         for (const char* player : kReportPlayers) {
             html += Cell(player, "th");
@@ -76,7 +77,7 @@ std::string Table(const std::vector<LevelFigures>& levels) {
         }
         html += Cell(Figure(level.rings, 1)) + Cell(Figure(level.deadlyPercent, 1)) +
                 Cell(Figure(level.rangeTurnSpeed, 0)) + Cell(Figure(level.measuredTurnSpeed, 1)) +
-                "</tr>\n";
+                Cell(ReplayBytes(level)) + "</tr>\n";
     }
     return html + "</table>\n";
 }

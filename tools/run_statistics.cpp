@@ -31,6 +31,22 @@ double Percentile90(std::span<const double> values) {
     return sorted[rank - 1];
 }
 
+double Median(std::span<const double> values) {
+    if (values.empty()) {
+        return kNone;
+    }
+    std::vector<double> sorted(values.begin(), values.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[(sorted.size() - 1) / 2];
+}
+
+double Largest(std::span<const double> values) {
+    if (values.empty()) {
+        return kNone;
+    }
+    return *std::max_element(values.begin(), values.end());
+}
+
 double Percent(int count, int runs) {
     return runs > 0 ? 100.0 * count / runs : kNone;
 }

@@ -11,6 +11,9 @@ namespace brimtol {
 double Mean(std::span<const double> values);
 // Nearest rank: the smallest value that at least 90% of the values do not exceed.
 double Percentile90(std::span<const double> values);
+// The middle value (of an even count, the lower of the two middle ones).
+double Median(std::span<const double> values);
+double Largest(std::span<const double> values);
 // `count` of `runs` in per cent.
 double Percent(int count, int runs);
 // `value` with `decimals` decimals, or "-" for NaN.
