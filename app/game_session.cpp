@@ -266,6 +266,7 @@ bool GameSession::AfterFrame() {
         manager != nullptr && manager->IngameState() == IngameState::Ingame_Playing;
     if (playing) {
         attempt_ = manager;
+        watching_ = replay_ != nullptr;
     } else {
         engine::HoldControl::Release();
     }
@@ -274,6 +275,10 @@ bool GameSession::AfterFrame() {
 }
 
 bool GameSession::Running() const {
+    // A replay watched in a window is all the run there is: it ends when the watch is left.
+    if (watching_ && IngameManager::Instance() == nullptr) {
+        return false;
+    }
     const long cap = FrameCap();
     if (cap >= 0 && runtime().FrameCount() >= cap) {
         return false;

@@ -53,8 +53,9 @@ class GameSession {
     const engine::Runtime& runtime() const { return context_.runtime(); }
     std::uint64_t seed() const { return seed_; }
     // A run shown in a window: without --frames it runs until the window closes (a
-    // headless run stops after 600 frames, 36000 with --until-end); the window's
-    // input drives the pointer unless --hold, --tap or --bot script it.
+    // headless run stops after 600 frames, 36000 with --until-end), or with --replay until the
+    // watched replay's scene is left; the window's input drives the pointer unless --hold,
+    // --tap or --bot script it.
     void SetWindowed(bool windowed) { windowed_ = windowed; }
     // What the frames deliver before they start: the pointer from --hold, --tap or the bot.
     // With none of them, the pointer is left to the platform's own input.
@@ -111,6 +112,8 @@ class GameSession {
     // The manager of the attempt that reached Ingame_Playing: a scene fresh from a
     // load reads Ingame_GameOver until its manager starts.
     engine::Ref<IngameManager> attempt_;
+    // --replay: its attempt has come into play.
+    bool watching_ = false;
     // --record: whether an ended attempt's replay is written already.
     bool recorded_ = false;
     std::string recordError_;

@@ -50,7 +50,7 @@ std::string ReplayVerifier::Identity() {
 std::string ReplayVerifier::Verify(std::string_view bytes) const {
     std::string error;
     std::optional<Replay> read = ReplayCodec::Decode(bytes, error);
-    if (!read) {
+    if (!read || !ReplayCodec::Playable(*read, LevelTable::EmbeddedIdentity(), error)) {
         return Refusal(error);
     }
     if (read->frames > limits_.maxFrames) {
