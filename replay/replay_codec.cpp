@@ -128,11 +128,15 @@ class Reader {
         std::memcpy(&value, &bits, sizeof value);
         return value;
     }
-    // A varint that must lie in [low, high], else `what` names the field in the error.
+    // A varint that must lie in [low, high], else `what` names the field in the error. After
+    // any failure it gives `low`, so no caller computes with what it could not read.
     std::int64_t Bounded(std::int64_t low, std::int64_t high, const char* what) {
         const std::uint64_t value = Varint();
-        if (Ok() && (high < low || value > static_cast<std::uint64_t>(high) ||
-                     static_cast<std::int64_t>(value) < low)) {
+        if (!Ok()) {
+            return low;
+        }
+        if (high < low || value > static_cast<std::uint64_t>(high) ||
+            static_cast<std::int64_t>(value) < low) {
             Fail(std::string("damaged (") + what + " out of range)");
             return low;
         }
@@ -140,8 +144,11 @@ class Reader {
     }
     std::int32_t Int32(const char* what) {
         const std::int64_t value = UnZigZag(Varint());
-        if (Ok() && (value < std::numeric_limits<std::int32_t>::min() ||
-                     value > std::numeric_limits<std::int32_t>::max())) {
+        if (!Ok()) {
+            return 0;
+        }
+        if (value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max()) {
             Fail(std::string("damaged (") + what + " out of range)");
             return 0;
         }
