@@ -88,8 +88,10 @@ TEST_F(LevelReportCliTest, ReportOfATinyTableGivesItsTableAndPage) {
     for (std::string line; std::getline(table, line);) {
         rows.push_back(Words(line));
     }
-    // Two heading lines, a line per sampled level (1, and 3 with its plateau), a note.
-    ASSERT_EQ(rows.size(), 7u) << run.out;
+    // Two heading lines, a line per sampled level (1, and 3 with its plateau), a note, and the
+    // replays' sizes over all runs.
+    ASSERT_EQ(rows.size(), 8u) << run.out;
+    EXPECT_NE(run.out.find("\nreplays of all 24 runs: median "), std::string::npos);
     const struct {
         std::string entry;
         std::string level;
@@ -105,7 +107,7 @@ TEST_F(LevelReportCliTest, ReportOfATinyTableGivesItsTableAndPage) {
     for (std::size_t i = 0; i < 4; ++i) {
         const std::vector<std::string>& row = rows[i + 2];
         SCOPED_TRACE(run.out);
-        ASSERT_EQ(row.size(), 12u);
+        ASSERT_EQ(row.size(), 13u);
         EXPECT_EQ(row[0], expected[i].entry);
         EXPECT_EQ(row[1], expected[i].level);
         for (int player = 0; player < 3; ++player) {
@@ -117,6 +119,13 @@ TEST_F(LevelReportCliTest, ReportOfATinyTableGivesItsTableAndPage) {
         const double measured = std::stod(row[11]);
         EXPECT_GE(measured, expected[i].lowSpeed);
         EXPECT_LE(measured, expected[i].highSpeed);
+        // Median and largest replay, a few dozen bytes each.
+        const std::size_t slash = row[12].find('/');
+        ASSERT_NE(slash, std::string::npos) << row[12];
+        const int median = std::stoi(row[12].substr(0, slash));
+        EXPECT_GT(median, 20);
+        EXPECT_LE(median, std::stoi(row[12].substr(slash + 1)));
+        EXPECT_LT(std::stoi(row[12].substr(slash + 1)), 1024);
     }
 
     const std::string page = ReadAll(out / "index.html");
