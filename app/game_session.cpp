@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/start_error.h"
-#include "content/embedded_levels.h"
 #include "content/game_scenes.h"
 #include "content/level_table.h"
 #include "engine/core/game_object.h"
@@ -56,11 +55,14 @@ std::shared_ptr<const Replay> LoadReplay(const CommandLine& options) {
 std::shared_ptr<GameSetup> LoadSetup(const CommandLine& options, SessionPlatform& platform,
                                      const Replay* replay, std::uint64_t seed) {
     auto setup = std::make_shared<GameSetup>();
-    const std::string table = options.levelsPath.empty() ? std::string(EmbeddedLevelsJson())
-                                                         : LevelTable::ReadFile(options.levelsPath);
-    setup->levels = LevelTable::Parse(
-        table, options.levelsPath.empty() ? "content/levels.json" : options.levelsPath);
-    setup->levelTableId = LevelTable::Identity(table);
+    if (options.levelsPath.empty()) {
+        setup->levels = LevelTable::LoadEmbedded();
+        setup->levelTableId = LevelTable::EmbeddedIdentity();
+    } else {
+        const std::string table = LevelTable::ReadFile(options.levelsPath);
+        setup->levels = LevelTable::Parse(table, options.levelsPath);
+        setup->levelTableId = LevelTable::Identity(table);
+    }
     setup->seed = seed;
     // The runtime takes no longer step than its clamp, so neither does a replay.
     setup->frameStep = replay != nullptr ? replay->frameStep

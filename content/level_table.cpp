@@ -442,7 +442,9 @@ std::vector<LevelConfig> LevelTable::LoadFile(const std::filesystem::path& file)
 }
 
 std::vector<LevelConfig> LevelTable::LoadEmbedded() {
-    return Parse(EmbeddedLevelsJson(), "content/levels.json");
+    // Read once: it never changes, and the verifier builds a game from it for every replay.
+    static const std::vector<LevelConfig> table = Parse(EmbeddedLevelsJson(), "content/levels.json");
+    return table;
 }
 
 std::string LevelTable::ReadFile(const std::filesystem::path& file) {
@@ -464,7 +466,8 @@ std::uint64_t LevelTable::Identity(std::string_view jsonText) {
 }
 
 std::uint64_t LevelTable::EmbeddedIdentity() {
-    return Identity(EmbeddedLevelsJson());
+    static const std::uint64_t identity = Identity(EmbeddedLevelsJson());
+    return identity;
 }
 
 }  // namespace brimtol

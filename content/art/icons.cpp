@@ -1,6 +1,7 @@
 #include "content/art/icons.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -254,22 +255,23 @@ std::shared_ptr<const engine::Sprite> Rasterise(Icon icon, int size) {
 struct CachedIcon {
     Icon icon;
     int size;
-    std::weak_ptr<const engine::Sprite> sprite;
+    std::shared_ptr<const engine::Sprite> sprite;
 };
 
 }  // namespace
 
 std::shared_ptr<const engine::Sprite> MakeIcon(Icon icon, int sizePixels) {
     const int size = std::clamp(sizePixels, 8, 1024);
+    // Kept for the program's life (some 64 KB an icon at the buttons' size): every scene builds
+    // the view manager's buttons, and the verifier a whole game for every replay it plays.
+    static std::mutex mutex;
     static std::vector<CachedIcon> cache;
+    const std::lock_guard lock(mutex);
     for (const CachedIcon& cached : cache) {
         if (cached.icon == icon && cached.size == size) {
-            if (auto alive = cached.sprite.lock()) {
-                return alive;
-            }
+            return cached.sprite;
         }
     }
-    std::erase_if(cache, [](const CachedIcon& cached) { return cached.sprite.expired(); });
     auto sprite = Rasterise(icon, size);
     cache.push_back({icon, size, sprite});
     return sprite;

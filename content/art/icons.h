@@ -25,7 +25,7 @@ enum class Icon {
 
 // A square white RGBA sprite of `sizePixels` (clamped to 8..1024) whose alpha is the
 // icon's shape, antialiased; tint it with the image colour. Rows run top to bottom.
-// An icon still in use is returned again rather than rasterised anew.
+// Each icon is rasterised once per size and kept for the program's life.
 std::shared_ptr<const engine::Sprite> MakeIcon(Icon icon, int sizePixels);
 
 }  // namespace brimtol
