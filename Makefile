@@ -114,19 +114,22 @@ web: configure
 	@$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
 	@scripts/web-size $(WEB_SITE)
 
-# The page and its board from one service on this machine: the board lives in a data folder
-# of its own, made on the first run. PLAY_WEB_BIND=0.0.0.0 opens it to phones on the network.
+# The page and its board from one service on this machine: a verified board (levels rise only
+# through replays the service plays, with brimtol-verifier beside it), in a data folder of its
+# own, made on the first run. PLAY_WEB_BIND=0.0.0.0 opens it to phones on the network.
 PLAY_WEB_DATA ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brimtol-web
+PLAY_WEB_BOARD := $(PLAY_WEB_DATA)/verified-board.sqlite3
 PLAY_WEB_BIND ?= 127.0.0.1
 PLAY_WEB_PORT ?= 8080
 
 play-web: web
+	@cmake --build $(BUILD) -j$(JOBS) --target brimtol-verifier
 	@mkdir -p "$(PLAY_WEB_DATA)" && chmod 700 "$(PLAY_WEB_DATA)"
-	@[ -f "$(PLAY_WEB_DATA)/board.sqlite3" ] || \
-		$(BUILD)/server/brimtol-leaderboard create-board --db "$(PLAY_WEB_DATA)/board.sqlite3" \
+	@[ -f "$(PLAY_WEB_BOARD)" ] || \
+		$(BUILD)/server/brimtol-leaderboard create-board --verified --db "$(PLAY_WEB_BOARD)" \
 		> /dev/null
 	@echo "Brimtol: open http://$(if $(filter 0.0.0.0 ::,$(PLAY_WEB_BIND)),<this machine's address>,$(PLAY_WEB_BIND)):$(PLAY_WEB_PORT)/ in a browser (Ctrl+C stops the service)"
-	@$(BUILD)/server/brimtol-leaderboard serve --db "$(PLAY_WEB_DATA)/board.sqlite3" \
+	@$(BUILD)/server/brimtol-leaderboard serve --db "$(PLAY_WEB_BOARD)" \
 		--bind $(PLAY_WEB_BIND) --port $(PLAY_WEB_PORT) --web-root $(WEB_SITE)
 
 format:

@@ -1,9 +1,12 @@
 // The leaderboard service's request handling, fed any bytes as they would arrive on a
-// connection: the front's parser, then the routes over a real store in a scratch folder. The
-// input's "{private}" and "{public}" stand for the board's codes, which it cannot guess. A
-// request parses the same with nothing after it and is no request while cut short; an upload it
-// accepts obeys the name rules and is on the board; anything else leaves the store byte-identical;
-// no answer carries the write code, and no refusal quotes the request.
+// connection: the front's parser, then the routes over a real store in a scratch folder, with a
+// classic board and a verified one. The input's "{private}" and "{public}" stand for the classic
+// board's codes, "{vprivate}" and "{vpublic}" for the verified one's and "{key}" for a player key
+// of it, which it cannot guess. A request parses the same with nothing after it and is no
+// request while cut short; an upload or a name it accepts obeys the name rules and is on its
+// board; a key it gives has a key's shape; anything else leaves the store byte-identical; no
+// answer carries a write code or the key, and no refusal quotes the request. No verifier runs
+// here, so replays are read and checked but never played.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -18,9 +21,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "server/board_codes.h"
+#include "server/board_store.h"
 #include "server/http_request_parser.h"
 #include "server/leaderboard_server.h"
 #include "server/name_rules.h"
+#include "server/player_keys.h"
 
 namespace {
 
@@ -56,6 +62,17 @@ class Service {
             std::error_code ignored;
             fs::remove(Db().string() + suffix, ignored);
         }
+        // The boards are in the store before the service reads it. The verified one is made on
+        // a table of its own: its replays never reach a verifier.
+        {
+            const std::unique_ptr<server::BoardStore> store = server::BoardStore::Open(Db(), "");
+            store->AddBoard(server::BoardCodes::NewPrivateCode(),
+                            server::BoardCodes::NewPublicCode());
+            verified = store->AddBoard(server::BoardCodes::NewPrivateCode(),
+                                       server::BoardCodes::NewPublicCode(), "0123456789abcdef");
+            key = server::PlayerKeys::NewKey();
+            store->AddPlayer(verified.id, verified.privateCode, server::PlayerKeys::Hash(key), 0);
+        }
         server = std::make_unique<server::LeaderboardServer>(server::LeaderboardServer::Options{
             .db = Db(), .uploadBurst = 1e12, .uploadRate = 1e12, .log = false});
         board = server->EnsureBoard();
@@ -78,6 +95,8 @@ class Service {
     fs::path dir;
     std::unique_ptr<server::LeaderboardServer> server;
     server::LeaderboardServer::Board board;
+    server::StoredBoard verified;
+    std::string key;
     int uploads = 0;
 };
 
@@ -86,10 +105,13 @@ Service& TheService() {
     return service;
 }
 
-std::string WithCodes(std::string text, const server::LeaderboardServer::Board& board) {
-    for (const auto& [placeholder, code] :
-         {std::pair<std::string_view, const std::string&>{"{private}", board.privateCode},
-          std::pair<std::string_view, const std::string&>{"{public}", board.publicCode}}) {
+std::string WithCodes(std::string text, const Service& service) {
+    using Placeholder = std::pair<std::string_view, const std::string&>;
+    for (const auto& [placeholder, code] : {Placeholder{"{private}", service.board.privateCode},
+                                            Placeholder{"{public}", service.board.publicCode},
+                                            Placeholder{"{vprivate}", service.verified.privateCode},
+                                            Placeholder{"{vpublic}", service.verified.publicCode},
+                                            Placeholder{"{key}", service.key}}) {
         for (std::size_t at = text.find(placeholder); at != std::string::npos;
              at = text.find(placeholder, at + code.size())) {
             text.replace(at, placeholder.size(), code);
@@ -142,15 +164,15 @@ void CheckParse(std::string_view bytes, const HttpRequestParser::Result& result)
             "a request cut short is not yet a request");
 }
 
-void CheckUpload(Service& service, std::string_view nameSegment) {
-    const std::optional<std::string> name = server::NameRules::DecodeSegment(nameSegment);
+void CheckListed(Service& service, const std::optional<std::string>& name,
+                 const std::string& publicCode) {
     Require(name.has_value() && !server::NameRules::NameProblem(*name),
             "an accepted name obeys the rules");
     Require(!name->empty() && name->size() <= server::NameRules::kMaxNameBytes &&
                 name->find_first_of(std::string_view("|\n\r\0", 4)) == std::string::npos,
             "an accepted name fits on a board line");
     const server::HttpResponse board =
-        service.server->Route({"GET", "/lb/" + service.board.publicCode + "/pipe", "127.0.0.1"});
+        service.server->Route({"GET", "/lb/" + publicCode + "/pipe", "127.0.0.1"});
     Require(
         board.status == 200 && ("\n" + board.body).find("\n" + *name + "|") != std::string::npos,
         "an accepted upload is on the board");
@@ -159,30 +181,60 @@ void CheckUpload(Service& service, std::string_view nameSegment) {
     }
 }
 
+// A verified board's POST routes answered 200: what each must have done.
+void CheckVerified(Service& service, std::string_view route, const server::HttpResponse& response) {
+    Require(route != "replay", "no replay raises an entry without a verifier");
+    if (route == "player-key") {
+        constexpr std::string_view kHead = "{\"key\":\"";
+        const std::string_view body = response.body;
+        Require(body.size() == kHead.size() + server::PlayerKeys::kKeyLength + 2 &&
+                    body.starts_with(kHead) && body.ends_with("\"}") &&
+                    server::PlayerKeys::IsKeyShape(
+                        body.substr(kHead.size(), server::PlayerKeys::kKeyLength)),
+                "a new key has a key's shape");
+        return;
+    }
+    // Only the harness's key is known to the board, so it is the one that took a name.
+    const server::KeyResult named =
+        server::BoardStore::Open(service.Db(), "")
+            ->FindPlayer(service.verified.id, service.verified.privateCode,
+                         server::PlayerKeys::Hash(service.key));
+    Require(named.outcome == server::KeyOutcome::Done && !named.entry.name.empty(),
+            "an accepted name is the key's");
+    CheckListed(service, named.entry.name, service.verified.publicCode);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Service& service = TheService();
     const std::string bytes =
-        WithCodes(std::string(reinterpret_cast<const char*>(data), size), service.board);
+        WithCodes(std::string(reinterpret_cast<const char*>(data), size), service);
     const HttpRequestParser::Result parsed = HttpRequestParser::Parse(bytes, {});
     CheckParse(bytes, parsed);
     if (parsed.outcome != HttpRequestParser::Outcome::Complete) {
         return 0;
     }
     const std::string before = service.Bytes();
-    const server::HttpResponse response =
-        service.server->Route({parsed.method, parsed.target, "127.0.0.1"});
-    Require(response.body.find(service.board.privateCode) == std::string::npos,
-            "no answer carries the write code");
+    const server::HttpResponse response = service.server->Route(
+        {parsed.method, parsed.target, "127.0.0.1", parsed.headers, parsed.body});
+    for (const std::string* secret :
+         {&service.board.privateCode, &service.verified.privateCode, &service.key}) {
+        Require(response.body.find(*secret) == std::string::npos,
+                "no answer carries a write code or a key");
+    }
     if (response.status != 200) {
         Require(response.body.find(kMarker) == std::string::npos, "no refusal quotes the request");
     }
     const std::vector<std::string_view> path = Segments(parsed.target);
     const bool upload =
         path.size() == 6 && path[0].empty() && path[1] == "lb" && path[3] == "add-pipe";
+    const bool verifiedPost = path.size() == 4 && path[0].empty() && path[1] == "lb" &&
+                              parsed.method == "POST" && path[2] == service.verified.privateCode;
     if (upload && response.status == 200) {
-        CheckUpload(service, path[4]);
+        CheckListed(service, server::NameRules::DecodeSegment(path[4]), service.board.publicCode);
+    } else if (verifiedPost && response.status == 200) {
+        CheckVerified(service, path[3], response);
     } else {
         Require(service.Bytes() == before, "what stores nothing leaves the store byte-identical");
     }

@@ -77,6 +77,8 @@ const char* Reason(int status) {
             return "Not Modified";
         case 400:
             return "Bad Request";
+        case 401:
+            return "Unauthorized";
         case 403:
             return "Forbidden";
         case 404:
@@ -85,12 +87,16 @@ const char* Reason(int status) {
             return "Method Not Allowed";
         case 408:
             return "Request Timeout";
+        case 409:
+            return "Conflict";
         case 413:
             return "Payload Too Large";
         case 414:
             return "URI Too Long";
         case 417:
             return "Expectation Failed";
+        case 422:
+            return "Unprocessable Content";
         case 429:
             return "Too Many Requests";
         case 431:
@@ -401,7 +407,8 @@ std::optional<HttpFront::Job> HttpFront::WatchForNextRequest(const Job& answered
         LoopHears(answered.connection, answered.fd, false);
         loopDeaf = true;
     }
-    const std::size_t mostBuffered = limits_.request.maxHeaderBytes + limits_.request.maxBodyBytes;
+    const std::size_t mostBuffered =
+        limits_.request.maxHeaderBytes + limits_.request.MostBodyBytes();
     std::optional<Job> next;
     char chunk[kReadChunk];
     while (!stopping_ && queuedJobs_ == 0 && received.size() < mostBuffered &&
@@ -443,14 +450,14 @@ HttpFront::Job HttpFront::MakeJob(std::uint64_t connection, int fd,
                                   HttpRequestParser::Result request, const std::string& address,
                                   bool keepAlive, std::size_t requests, bool moreBuffered) const {
     const bool head = request.method == "HEAD";
-    return {
-        connection,
-        fd,
-        {std::move(request.method), std::move(request.target), address, std::move(request.headers)},
-        keepAlive,
-        head,
-        requests,
-        moreBuffered};
+    return {connection,
+            fd,
+            {std::move(request.method), std::move(request.target), address,
+             std::move(request.headers), std::move(request.body)},
+            keepAlive,
+            head,
+            requests,
+            moreBuffered};
 }
 
 void HttpFront::StayAwakeForAJob(Clock::time_point until) {
@@ -568,7 +575,7 @@ void HttpFront::Service(Connection& connection, Clock::time_point now) {
 
 void HttpFront::Receive(Connection& connection, Clock::time_point now) {
     const std::size_t mostBuffered =
-        limits_.request.maxHeaderBytes + limits_.request.maxBodyBytes + kReadChunk;
+        limits_.request.maxHeaderBytes + limits_.request.MostBodyBytes() + kReadChunk;
     bool ended = false;
     char chunk[kReadChunk];
     while (connection.in.size() < mostBuffered) {

@@ -7,8 +7,7 @@
 
 namespace server {
 
-// One request as the service's handler sees it; only GET requests without a body mean anything
-// to it, so any body stays with the front.
+// One request as the service's handler sees it, body included.
 struct HttpRequest {
     std::string method;
     // The target as sent: still percent-encoded, query included.
@@ -17,6 +16,7 @@ struct HttpRequest {
     std::string remoteAddress;
     // The header lines: names in lower case, values trimmed.
     std::vector<std::pair<std::string, std::string>> headers = {};
+    std::string body = {};
 
     // The value of the first header named `lowerCaseName`, empty when there is none.
     std::string_view Header(std::string_view lowerCaseName) const {

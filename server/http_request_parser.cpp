@@ -202,7 +202,8 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
         }
     }
     const std::size_t bodyLength = headers.contentLength.value_or(0);
-    if (bodyLength > limits.maxBodyBytes) {
+    const bool large = limits.largeBody && limits.largeBody(result.method, result.target);
+    if (bodyLength > (large ? limits.maxLargeBodyBytes : limits.maxBodyBytes)) {
         return Refuse(413, "request body too large");
     }
     result.headersDone = true;
@@ -214,6 +215,7 @@ HttpRequestParser::Result HttpRequestParser::Parse(std::string_view data, const 
     result.outcome = Outcome::Complete;
     result.length = at + bodyLength;
     result.headers = std::move(headers.lines);
+    result.body = std::string(data.substr(at, bodyLength));
     return result;
 }
 

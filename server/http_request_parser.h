@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +22,14 @@ class HttpRequestParser {
         std::size_t maxTargetBytes = 8192;
         std::size_t maxHeaders = 100;
         std::size_t maxBodyBytes = 4096;
+        // The requests `largeBody` picks (by method and target) may carry this much instead.
+        std::size_t maxLargeBodyBytes = 16384;
+        std::function<bool(std::string_view method, std::string_view target)> largeBody{};
+
+        // The longest body any request may carry.
+        std::size_t MostBodyBytes() const {
+            return largeBody ? std::max(maxBodyBytes, maxLargeBodyBytes) : maxBodyBytes;
+        }
     };
 
     enum class Outcome { NeedMore, Complete, Refused };
@@ -41,6 +51,7 @@ class HttpRequestParser {
         // Every header line in order: the name in lower case, the value without the white
         // space around it.
         std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
     };
 
     static Result Parse(std::string_view data, const Limits& limits);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "replay/replay_codec.h"
 #include "server/board_codes.h"
 #include "server/board_reply_cache.h"
 #include "server/board_store.h"
@@ -16,6 +17,8 @@
 #include "server/static_files.h"
 #include "server/store_unavailable.h"
 #include "server/upload_rate_limiter.h"
+#include "server/verified_boards.h"
+#include "server/verifier_pool.h"
 
 namespace server {
 
@@ -31,6 +34,7 @@ constexpr auto kBoardsFreshFor = std::chrono::milliseconds(100);
 // The store tries again at most this often while it cannot be reached.
 constexpr int kUnavailableRetryAfterSeconds = 2;
 constexpr std::size_t kMaxLoggedSegment = 48;
+constexpr std::size_t kMostDefaultVerifiers = 8;
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 
 // The path of a request target split at "/", still percent-encoded; the query is dropped.
@@ -54,6 +58,16 @@ bool IsDownload(const std::vector<std::string_view>& path) {
 
 bool IsUpload(const std::vector<std::string_view>& path) {
     return path.size() == 6 && path[0].empty() && path[1] == "lb" && path[3] == "add-pipe";
+}
+
+// POST /lb/{private code}/player-key, /player-name and /replay: the verified boards' writes.
+bool IsVerifiedPost(const std::vector<std::string_view>& path) {
+    return path.size() == 4 && path[0].empty() && path[1] == "lb" &&
+           (path[3] == "player-key" || path[3] == "player-name" || path[3] == "replay");
+}
+
+bool IsReplayDownload(const std::vector<std::string_view>& path) {
+    return path.size() == 5 && path[0].empty() && path[1] == "lb" && path[3] == "replay";
 }
 
 bool IsHealth(const std::vector<std::string_view>& path) {
@@ -108,6 +122,10 @@ std::string LoggedPath(std::string_view target) {
         shown = "/lb/<code>/pipe";
     } else if (IsUpload(path)) {
         shown = "/lb/<code>/add-pipe/" + Printable(path[4]) + "/" + Printable(path[5]);
+    } else if (IsVerifiedPost(path)) {
+        shown = "/lb/<code>/" + std::string(path[3]);
+    } else if (IsReplayDownload(path)) {
+        shown = "/lb/<code>/replay/" + Printable(path[4]);
     } else if (path.size() >= 3 && path[0].empty() && path[1] == "lb") {
         shown = "/lb/<code>/...";
     }
@@ -141,6 +159,38 @@ void CheckOptions(const LeaderboardServer::Options& options) {
         throw std::invalid_argument("port " + std::to_string(options.port) +
                                     ": must be from 0 to 65535");
     }
+    if (options.verifyCpuMs < 1 || options.verifyCpuMs > 600000) {
+        throw std::invalid_argument("verify CPU time " + std::to_string(options.verifyCpuMs) +
+                                    " ms: must be from 1 to 600000");
+    }
+    if (options.verifyMaxFrames < 1 || options.verifyMaxFrames > brimtol::ReplayCodec::kMaxFrames) {
+        throw std::invalid_argument(
+            "verified replays' frames " + std::to_string(options.verifyMaxFrames) +
+            ": must be from 1 to " + std::to_string(brimtol::ReplayCodec::kMaxFrames));
+    }
+}
+
+VerifierPool::Settings PoolSettings(const LeaderboardServer::Options& options) {
+    const std::size_t verifiers = options.verifiers > 0
+                                      ? options.verifiers
+                                      : VerifierPool::UsableProcessors(kMostDefaultVerifiers);
+    return {options.verifier.empty() ? VerifierPool::DefaultProgram() : options.verifier, verifiers,
+            options.verifyQueue.value_or(2 * verifiers), options.verifyMaxFrames,
+            options.verifyCpuMs};
+}
+
+// A worker that waits for a verification blocks: more than half the workers must be left for
+// everything else.
+HttpFront::Limits FrontLimits(const LeaderboardServer::Options& options,
+                              const VerifierPool::Settings& pool) {
+    HttpFront::Limits limits = options.connections;
+    limits.workers = std::max(limits.workers, 2 * (pool.verifiers + pool.queue) + 1);
+    // Replays are longer than anything else a client sends.
+    limits.request.largeBody = [](std::string_view method, std::string_view target) {
+        const std::vector<std::string_view> path = PathSegments(target);
+        return method == "POST" && IsVerifiedPost(path) && path[3] == "replay";
+    };
+    return limits;
 }
 
 // "name|level|unix time" lines, in the order given.
@@ -159,7 +209,13 @@ std::string ReplyBody(const std::vector<StoredEntry>& entries) {
 }
 
 LeaderboardServer::Board PublicView(const StoredBoard& board) {
-    return {board.privateCode, board.publicCode, board.id};
+    return {board.privateCode, board.publicCode, board.id, board.Verified()};
+}
+
+HttpResponse MethodNotAllowed(const char* allowed) {
+    HttpResponse refused = Answer(405, std::string("only ") + allowed + " is served here\n");
+    refused.headers.emplace_back("Allow", allowed);
+    return refused;
 }
 
 }  // namespace
@@ -184,8 +240,11 @@ LeaderboardServer::LeaderboardServer(Options options) : options_(std::move(optio
     if (!this->options_.webRoot.empty()) {
         staticFiles_ = std::make_unique<StaticFiles>(this->options_.webRoot);
     }
-    http_ =
-        std::make_unique<HttpFront>(this->options_.connections, [this](const HttpRequest& request) {
+    const VerifierPool::Settings pool = PoolSettings(this->options_);
+    verifierPool_ = std::make_unique<VerifierPool>(pool);
+    verifiedBoards_ = std::make_unique<VerifiedBoards>(*store_, *verifierPool_);
+    http_ = std::make_unique<HttpFront>(
+        FrontLimits(this->options_, pool), [this](const HttpRequest& request) {
             const Clock::time_point start = Clock::now();
             HttpResponse response = Route(request);
             if (this->options_.log) {
@@ -201,6 +260,18 @@ LeaderboardServer::~LeaderboardServer() {
 }
 
 int LeaderboardServer::Start() {
+    std::vector<StoredBoard> boards;
+    {
+        std::shared_lock lock(boardsMutex_);
+        boards = boards_;
+    }
+    // The verifiers start with the service only where a board needs them: the game's own
+    // service, for one, never runs them.
+    if (std::any_of(boards.begin(), boards.end(),
+                    [](const StoredBoard& board) { return board.Verified(); }) &&
+        verifierPool_->Start()) {
+        verifiedBoards_->CheckTables(boards);
+    }
     return http_->Start(options_.bind, options_.port);
 }
 
@@ -220,9 +291,16 @@ LeaderboardServer::Board LeaderboardServer::EnsureBoard() {
     return PublicView(boards_.front());
 }
 
-LeaderboardServer::Board LeaderboardServer::CreateBoard() {
+LeaderboardServer::Board LeaderboardServer::CreateBoard(bool verified) {
+    std::optional<std::string> levelTable;
+    if (verified) {
+        const std::filesystem::path program =
+            options_.verifier.empty() ? VerifierPool::DefaultProgram() : options_.verifier;
+        levelTable = VerifierPool::ReadIdentity(program).levelTable;
+    }
     std::unique_lock lock(boardsMutex_);
-    boards_.push_back(store_->AddBoard(BoardCodes::NewPrivateCode(), BoardCodes::NewPublicCode()));
+    boards_.push_back(
+        store_->AddBoard(BoardCodes::NewPrivateCode(), BoardCodes::NewPublicCode(), levelTable));
     return PublicView(boards_.back());
 }
 
@@ -289,35 +367,40 @@ void LeaderboardServer::RefreshBoards(bool whenStale) {
     boardsKnown_ = true;
 }
 
-std::optional<std::int64_t> LeaderboardServer::FindBoard(std::string_view code, bool privateCode) {
-    if (const std::optional<std::int64_t> found = MatchBoard(code, privateCode)) {
+std::optional<StoredBoard> LeaderboardServer::FindBoard(std::string_view code, bool privateCode) {
+    if (std::optional<StoredBoard> found = MatchBoard(code, privateCode)) {
         return found;
     }
     RefreshBoards(true);
     return MatchBoard(code, privateCode);
 }
 
-std::optional<std::int64_t> LeaderboardServer::MatchBoard(std::string_view code,
-                                                          bool privateCode) const {
+std::optional<StoredBoard> LeaderboardServer::MatchBoard(std::string_view code,
+                                                         bool privateCode) const {
     std::shared_lock lock(boardsMutex_);
-    std::optional<std::int64_t> found;
+    const StoredBoard* found = nullptr;
     for (const StoredBoard& board : boards_) {
         if (BoardCodes::Matches(code, privateCode ? board.privateCode : board.publicCode)) {
-            found = board.id;
+            found = &board;
         }
     }
-    return found;
+    return found != nullptr ? std::optional<StoredBoard>(*found) : std::nullopt;
 }
 
 HttpResponse LeaderboardServer::Route(const HttpRequest& request) {
-    if (request.method != "GET") {
-        HttpResponse refused = Answer(405, "only GET is served\n");
-        refused.headers.emplace_back("Allow", "GET");
-        return refused;
-    }
     // The raw target, never a decoded path: an encoded "/" or line break in a name must not
     // change the route.
     const std::vector<std::string_view> path = PathSegments(request.target);
+    if (IsVerifiedPost(path)) {
+        return request.method == "POST" ? AnswerVerifiedPost(request, path)
+                                        : MethodNotAllowed("POST");
+    }
+    if (request.method != "GET") {
+        return MethodNotAllowed("GET");
+    }
+    if (IsReplayDownload(path)) {
+        return AnswerReplayDownload(path);
+    }
     if (IsHealth(path)) {
         return Answer(200, "ok");
     }
@@ -345,20 +428,28 @@ HttpResponse LeaderboardServer::AnswerWebConfig() const {
         // The codes are letters, digits and "_": nothing to escape.
         if (!boards_.empty()) {
             body = "{\"leaderboardPrivateCode\":\"" + boards_.front().privateCode +
-                   "\",\"leaderboardPublicCode\":\"" + boards_.front().publicCode + "\"}";
+                   "\",\"leaderboardPublicCode\":\"" + boards_.front().publicCode +
+                   "\",\"leaderboardVerified\":" + (boards_.front().Verified() ? "true" : "false") +
+                   "}";
         }
     }
     return {200, {{"Cache-Control", "no-store"}, {"Content-Type", "application/json"}}, body};
 }
 
+std::optional<HttpResponse> LeaderboardServer::BeyondUploadRate(const HttpRequest& request) {
+    if (rateLimiter_->TryTake(request.remoteAddress, Clock::now())) {
+        return std::nullopt;
+    }
+    HttpResponse refused = Answer(429, "too many uploads; try again later\n");
+    refused.headers.emplace_back("Retry-After", std::to_string(rateLimiter_->RetryAfterSeconds()));
+    return refused;
+}
+
 HttpResponse LeaderboardServer::AnswerUpload(const HttpRequest& request,
                                              const std::vector<std::string_view>& path) {
     // Every attempt costs a token, refused or not, which also slows down guessing codes.
-    if (!rateLimiter_->TryTake(request.remoteAddress, Clock::now())) {
-        HttpResponse refused = Answer(429, "too many uploads; try again later\n");
-        refused.headers.emplace_back("Retry-After",
-                                     std::to_string(rateLimiter_->RetryAfterSeconds()));
-        return refused;
+    if (std::optional<HttpResponse> refused = BeyondUploadRate(request)) {
+        return std::move(*refused);
     }
     const std::optional<std::string> name = NameRules::DecodeSegment(path[4]);
     if (!name) {
@@ -374,15 +465,18 @@ HttpResponse LeaderboardServer::AnswerUpload(const HttpRequest& request,
         return Answer(400, "level: not a 32-bit decimal integer\n");
     }
     try {
-        const std::optional<std::int64_t> board = FindBoard(path[2], true);
+        const std::optional<StoredBoard> board = FindBoard(path[2], true);
         if (!board) {
             return NotFound();
+        }
+        if (board->Verified()) {
+            return Answer(403, "this board raises levels only through replays\n");
         }
         if (store_->ReadOnly()) {
             return Answer(503, "the board cannot be written now; uploads are refused\n");
         }
         // The code is checked again where the upload is written: the board may have new codes.
-        if (!store_->AddUpload({*board, *name, *level, UnixMilliseconds()}, path[2])) {
+        if (!store_->AddUpload({board->id, *name, *level, UnixMilliseconds()}, path[2])) {
             return NotFound();
         }
     } catch (const StoreUnavailable&) {
@@ -394,22 +488,71 @@ HttpResponse LeaderboardServer::AnswerUpload(const HttpRequest& request,
     return Answer(200, "ok");
 }
 
-HttpResponse LeaderboardServer::AnswerDownload(const std::vector<std::string_view>& path) {
-    BoardReplyCache::Body body;
+HttpResponse LeaderboardServer::AnswerVerifiedPost(const HttpRequest& request,
+                                                   const std::vector<std::string_view>& path) {
+    // Every attempt costs an upload's token, as add-pipe does: keys, names and replays all write,
+    // replays cost a verifier's time, and guessed codes and keys come no faster.
+    if (std::optional<HttpResponse> refused = BeyondUploadRate(request)) {
+        return std::move(*refused);
+    }
     try {
-        const std::optional<std::int64_t> board = FindBoard(path[2], false);
+        const std::optional<StoredBoard> board = FindBoard(path[2], true);
         if (!board) {
             return NotFound();
         }
+        if (!board->Verified()) {
+            return Answer(403, "this board is not verified\n");
+        }
+        if (store_->ReadOnly()) {
+            return Answer(503, "the board cannot be written now; uploads are refused\n");
+        }
+        if (path[3] == "player-key") {
+            return verifiedBoards_->PlayerKey(*board, path[2], request);
+        }
+        if (path[3] == "player-name") {
+            return verifiedBoards_->PlayerName(*board, path[2], request);
+        }
+        return verifiedBoards_->Replay(*board, path[2], request);
+    } catch (const StoreUnavailable&) {
+        return Unavailable();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "leaderboard: %s\n", failure.what());
+        return Answer(500, "the request could not be stored\n");
+    }
+}
+
+HttpResponse LeaderboardServer::AnswerReplayDownload(const std::vector<std::string_view>& path) {
+    try {
+        const std::optional<StoredBoard> board = FindBoard(path[2], false);
+        if (!board || !board->Verified()) {
+            return NotFound();
+        }
+        return verifiedBoards_->ReplayDownload(*board, path[2], path[4]);
+    } catch (const StoreUnavailable&) {
+        return Unavailable();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "leaderboard: %s\n", failure.what());
+        return Answer(500, "the replay could not be read\n");
+    }
+}
+
+HttpResponse LeaderboardServer::AnswerDownload(const std::vector<std::string_view>& path) {
+    BoardReplyCache::Body body;
+    try {
+        const std::optional<StoredBoard> found = FindBoard(path[2], false);
+        if (!found) {
+            return NotFound();
+        }
+        const std::int64_t board = found->id;
         // The version is read first, so a reply built after it is never older than it says.
         const std::optional<std::string> version =
-            versions_->Get(*board, path[2], [&] { return store_->BoardVersion(*board, path[2]); });
+            versions_->Get(board, path[2], [&] { return store_->BoardVersion(board, path[2]); });
         if (!version) {
             return NotFound();
         }
-        body = replies_->Get(*board, *version, [&]() -> BoardReplyCache::Body {
+        body = replies_->Get(board, *version, [&]() -> BoardReplyCache::Body {
             const std::optional<std::vector<StoredEntry>> entries =
-                store_->BestEntries(*board, path[2], kMaxReplyEntries);
+                store_->BestEntries(board, path[2], kMaxReplyEntries);
             return entries ? std::make_shared<const std::string>(ReplyBody(*entries)) : nullptr;
         });
         if (!body) {

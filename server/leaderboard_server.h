@@ -19,16 +19,25 @@ class BoardVersionReads;
 class BoardStore;
 class StaticFiles;
 class UploadRateLimiter;
+class VerifiedBoards;
+class VerifierPool;
 struct StoredBoard;
 
 // The leaderboard web service. Routes:
 //   GET /lb/{private code}/add-pipe/{name}/{level}  keeps the higher of the stored and new level
 //   GET /lb/{public code}/pipe                      "name|level|unix time" lines, best first
 //   GET /health                                     "ok", for connectivity probes
+// and, for verified boards (VerifiedBoards; add-pipe answers them 403, and their routes answer a
+// classic board 403, its replay downloads 404):
+//   POST /lb/{private code}/player-key              a fresh player key
+//   POST /lb/{private code}/player-name             attaches a name to a key's entry
+//   POST /lb/{private code}/replay                  raises a key's entry by a verified replay
+//   GET  /lb/{public code}/replay/{name}            the replay of the name's level
 // and, with a web root (the game's page, so the page and its board share one origin):
 //   GET /web-config.json                            the first board's codes for the page, as
 //                                                   {"leaderboardPrivateCode": ...,
-//                                                    "leaderboardPublicCode": ...}, or {}
+//                                                    "leaderboardPublicCode": ...,
+//                                                    "leaderboardVerified": true|false}, or {}
 //   GET /{path}                                     the root's files (StaticFiles)
 // An upload is answered 200 only once the store has it (on disk, or acknowledged by Redis).
 // Unknown codes answer the same 404 for reads and writes; the codes are compared in constant
@@ -59,12 +68,24 @@ class LeaderboardServer {
         HttpFront::Limits connections{};
         // The game's page to serve beside the board; empty for none.
         std::filesystem::path webRoot = {};
+        // The program that plays verified boards' replays (VerifierPool::DefaultProgram when
+        // empty), how many of it run (0: the processors this process may use, at most 8) and how
+        // many replays may wait for one (none given: twice as many). The front gets more than
+        // twice as many workers as may wait for a replay, so downloads are always answered.
+        std::filesystem::path verifier = {};
+        std::size_t verifiers = 0;
+        std::optional<std::size_t> verifyQueue = std::nullopt;
+        // The CPU time a replay may take, and its frames; 4 times the CPU time and a second is
+        // its wall deadline.
+        std::int64_t verifyCpuMs = 2000;
+        std::int64_t verifyMaxFrames = 36000;
     };
 
     struct Board {
         std::string privateCode;
         std::string publicCode;
         std::int64_t number = 0;
+        bool verified = false;
     };
 
     // Opens (creating) the database or makes ready to reach the Redis server. Throws
@@ -80,8 +101,9 @@ class LeaderboardServer {
     LeaderboardServer(const LeaderboardServer&) = delete;
     LeaderboardServer& operator=(const LeaderboardServer&) = delete;
 
-    // Binds the address, serves on a thread of its own and returns the port. Call once. Throws
-    // std::runtime_error naming the address when it cannot be bound.
+    // Binds the address, serves on a thread of its own and returns the port; with a verified
+    // board in the store, starts its verifiers first. Call once. Throws std::runtime_error naming
+    // the address when it cannot be bound.
     int Start();
     // Stops listening, lets idle connections go and waits for requests under way to be
     // answered. Safe to call more than once.
@@ -89,8 +111,10 @@ class LeaderboardServer {
 
     // The first board of the database, made first when there is none.
     Board EnsureBoard();
-    // Makes a new board with fresh random codes.
-    Board CreateBoard();
+    // Makes a new board with fresh random codes; a verified one on the level table the verifier
+    // plays, which it keeps. Throws VerifierFailure naming the verifier when it cannot say which
+    // table that is.
+    Board CreateBoard(bool verified = false);
     // Gives the board numbered `number` (the first board when none is given) fresh codes; the
     // old ones are refused from then on. Nothing when there is no such board.
     std::optional<Board> RotateBoard(std::optional<std::int64_t> number);
@@ -109,12 +133,17 @@ class LeaderboardServer {
   private:
     // The board whose code of the given kind equals `code`; every board is compared. Reads the
     // boards again when none matches, at most ten times a second.
-    std::optional<std::int64_t> FindBoard(std::string_view code, bool privateCode);
-    std::optional<std::int64_t> MatchBoard(std::string_view code, bool privateCode) const;
+    std::optional<StoredBoard> FindBoard(std::string_view code, bool privateCode);
+    std::optional<StoredBoard> MatchBoard(std::string_view code, bool privateCode) const;
     void RefreshBoards(bool whenStale);
     std::optional<std::int64_t> BoardNumber(std::optional<std::int64_t> number);
+    // Takes an upload's token from the client's bucket; the 429 to answer when it holds none.
+    std::optional<HttpResponse> BeyondUploadRate(const HttpRequest& request);
     HttpResponse AnswerUpload(const HttpRequest& request,
                               const std::vector<std::string_view>& path);
+    HttpResponse AnswerVerifiedPost(const HttpRequest& request,
+                                    const std::vector<std::string_view>& path);
+    HttpResponse AnswerReplayDownload(const std::vector<std::string_view>& path);
     HttpResponse AnswerDownload(const std::vector<std::string_view>& path);
     HttpResponse AnswerWebConfig() const;
     void LogRequest(const HttpRequest& request, const HttpResponse& response,
@@ -126,6 +155,9 @@ class LeaderboardServer {
     std::unique_ptr<BoardReplyCache> replies_;
     std::unique_ptr<UploadRateLimiter> rateLimiter_;
     std::unique_ptr<StaticFiles> staticFiles_;
+    // Declared before the front, so they outlive the workers that use them.
+    std::unique_ptr<VerifierPool> verifierPool_;
+    std::unique_ptr<VerifiedBoards> verifiedBoards_;
     std::unique_ptr<HttpFront> http_;
 
     mutable std::shared_mutex boardsMutex_;

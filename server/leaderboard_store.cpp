@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -25,11 +26,16 @@ constexpr std::size_t kMostCompanions = 64;
 // What a board file holds besides SQLite's own objects; anything else belongs to another program.
 constexpr const char* kShapeSql =
     "SELECT name FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-    "AND name NOT IN ('boards', 'entries', 'entries_by_rank') LIMIT 1";
+    "AND name NOT IN ('boards', 'entries', 'entries_by_rank', 'players', 'players_by_name') "
+    "LIMIT 1";
 constexpr const char* kColumnsSql =
     "SELECT (SELECT count(*) FROM sqlite_schema), "
     "(SELECT group_concat(name) FROM pragma_table_info('boards')), "
-    "(SELECT group_concat(name) FROM pragma_table_info('entries'))";
+    "(SELECT group_concat(name) FROM pragma_table_info('entries')), "
+    "(SELECT group_concat(name) FROM pragma_table_info('players'))";
+constexpr const char* kClassicBoardColumns = "id,private_code,public_code";
+constexpr const char* kVerifiedBoardColumns = "id,private_code,public_code,level_table";
+constexpr const char* kPlayerColumns = "board,key_hash,issued,name,level,reached,played,replay";
 
 constexpr const char* kSchema =
     "BEGIN IMMEDIATE;"
@@ -45,6 +51,26 @@ constexpr const char* kSchema =
     " PRIMARY KEY (board, name)) STRICT, WITHOUT ROWID;"
     "CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (board, level DESC, updated);"
     "COMMIT;";
+
+// What verified boards add, made by the first of them so that a file that never holds one stays
+// as older services wrote it: the level table of each board (NULL for a classic one) and the
+// player keys' entries. A named entry is also in `entries`, so downloads and the taken-name rule
+// are those of every board.
+constexpr const char* kVerifiedSchema =
+    "ALTER TABLE boards ADD COLUMN level_table TEXT;"
+    "CREATE TABLE players ("
+    " board INTEGER NOT NULL REFERENCES boards (id),"
+    " key_hash TEXT NOT NULL,"
+    " issued INTEGER NOT NULL,"
+    " name TEXT,"
+    " level INTEGER NOT NULL,"
+    " reached INTEGER NOT NULL,"
+    " played INTEGER NOT NULL,"
+    " replay TEXT,"
+    " PRIMARY KEY (board, key_hash)) STRICT;"
+    "CREATE UNIQUE INDEX players_by_name ON players (board, name);";
+constexpr const char* kHasVerifiedSchemaSql =
+    "SELECT count(*) FROM pragma_table_info('boards') WHERE name = 'level_table'";
 
 // A name keeps its level unless the new one is higher; `updated` says when the kept level was
 // first reached, which orders equal levels.
@@ -67,12 +93,44 @@ constexpr const char* kPublicCodeMatchesSql =
 constexpr const char* kBoardVersionSql =
     "SELECT EXISTS (SELECT 1 FROM boards WHERE id = ?1 AND public_code = ?2), data_version "
     "FROM pragma_data_version";
-constexpr const char* kBoardsSql = "SELECT id, private_code, public_code FROM boards ORDER BY id";
+constexpr const char* kBoardsSql =
+    "SELECT id, private_code, public_code, NULL FROM boards ORDER BY id";
+constexpr const char* kVerifiedBoardsSql =
+    "SELECT id, private_code, public_code, level_table FROM boards ORDER BY id";
 constexpr const char* kAddBoardSql =
     "INSERT INTO boards (private_code, public_code) VALUES (?1, ?2)";
+constexpr const char* kAddVerifiedBoardSql =
+    "INSERT INTO boards (private_code, public_code, level_table) VALUES (?1, ?2, ?3)";
 constexpr const char* kReplaceCodesSql =
     "UPDATE boards SET private_code = ?2, public_code = ?3 WHERE id = ?1";
 constexpr const char* kDeleteEntrySql = "DELETE FROM entries WHERE board = ?1 AND name = ?2";
+constexpr const char* kDeletePlayerSql = "DELETE FROM players WHERE board = ?1 AND name = ?2";
+
+// A read of a key's entry always has one row: whether the code is the board's, then the entry's
+// columns, NULL when the key is unknown.
+constexpr const char* kFindPlayerSql =
+    "SELECT EXISTS (SELECT 1 FROM boards WHERE id = ?1 AND private_code = ?3), "
+    "p.name, p.level, p.issued, p.reached, p.played "
+    "FROM (SELECT 1) LEFT JOIN players p ON p.board = ?1 AND p.key_hash = ?2";
+constexpr const char* kPlayerSql =
+    "SELECT name, level, issued, reached, played FROM players WHERE board = ?1 AND key_hash = ?2";
+constexpr const char* kAddPlayerSql =
+    "INSERT INTO players (board, key_hash, issued, name, level, reached, played, replay) "
+    "VALUES (?1, ?2, ?3, NULL, 1, ?3, 0, NULL)";
+constexpr const char* kNamePlayerSql =
+    "UPDATE players SET name = ?3 WHERE board = ?1 AND key_hash = ?2";
+// The name's row on the board; none is made when another entry holds the name.
+constexpr const char* kAddNamedEntrySql =
+    "INSERT INTO entries (board, name, level, updated) VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT (board, name) DO NOTHING";
+constexpr const char* kRaisePlayerSql =
+    "UPDATE players SET replay = ?3, level = ?4, reached = ?5, played = ?6 "
+    "WHERE board = ?1 AND key_hash = ?2";
+constexpr const char* kRaiseNamedEntrySql =
+    "UPDATE entries SET level = ?3, updated = ?4 WHERE board = ?1 AND name = ?2";
+constexpr const char* kReplayOfSql =
+    "SELECT replay FROM players WHERE board = ?1 AND name = ?2 AND replay IS NOT NULL "
+    "AND EXISTS (SELECT 1 FROM boards WHERE id = ?1 AND public_code = ?3)";
 
 bool Execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -134,8 +192,10 @@ bool CheckBoardFile(const std::filesystem::path& file, sqlite3* db) {
     }
     const auto columns = FirstRow(file, db, kColumnsSql);
     const bool empty = columns->at(0) == "0";
-    const bool ours = columns->at(1) == "id,private_code,public_code" &&
-                      columns->at(2) == "board,name,level,updated";
+    const bool classic = columns->at(1) == kClassicBoardColumns && columns->at(3).empty();
+    const bool verified =
+        columns->at(1) == kVerifiedBoardColumns && columns->at(3) == kPlayerColumns;
+    const bool ours = (classic || verified) && columns->at(2) == "board,name,level,updated";
     if (!empty && !ours) {
         throw BoardFileError("leaderboard database " + file.string() +
                              ": not a leaderboard database (its tables have other columns)");
@@ -175,6 +235,50 @@ bool CodeMatches(const std::filesystem::path& file, sqlite3* db, sqlite3_stmt* q
         throw Failure(file, db, "cannot check a code");
     }
     return step == SQLITE_ROW;
+}
+
+// A statement prepared for one call and finalized when it leaves scope.
+class Prepared {
+  public:
+    Prepared(sqlite3* db, const char* sql) {
+        code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+    }
+    ~Prepared() { sqlite3_finalize(statement_); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+
+    bool Ok() const { return code_ == SQLITE_OK; }
+    sqlite3_stmt* get() const { return statement_; }
+
+  private:
+    sqlite3_stmt* statement_ = nullptr;
+    int code_ = SQLITE_OK;
+};
+
+// Binds the board's number as ?1 and `texts` from ?2 on, then `numbers` after them.
+void BindAll(sqlite3_stmt* statement, std::int64_t board, std::span<const std::string_view> texts,
+             std::span<const std::int64_t> numbers = {}) {
+    sqlite3_bind_int64(statement, 1, board);
+    int index = 2;
+    for (const std::string_view text : texts) {
+        sqlite::BindText(statement, index++, text);
+    }
+    for (const std::int64_t number : numbers) {
+        sqlite3_bind_int64(statement, index++, number);
+    }
+}
+
+bool HasVerifiedSchema(const std::filesystem::path& file, sqlite3* db) {
+    const auto row = FirstRow(file, db, kHasVerifiedSchemaSql);
+    return row && row->at(0) == "1";
+}
+
+// The entry in the current row, its columns from `first` on: name, level, issued, reached,
+// played.
+PlayerEntry ReadPlayer(sqlite3_stmt* row, int first) {
+    return {sqlite::ColumnText(row, first), sqlite3_column_int(row, first + 1),
+            sqlite3_column_int64(row, first + 2), sqlite3_column_int64(row, first + 3),
+            sqlite3_column_int64(row, first + 4)};
 }
 
 sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
@@ -273,37 +377,112 @@ std::vector<StoredBoard> LeaderboardStore::Boards() const {
     Reader reader = TakeReader();
     sqlite3_stmt* query = nullptr;
     std::vector<StoredBoard> boards;
-    int code = sqlite3_prepare_v2(reader.db, kBoardsSql, -1, &query, nullptr);
+    int code = SQLITE_ERROR;
+    // Another process may make the first verified board at any time: the shape and the rows are
+    // read in one transaction, so a verified board is never read without its table.
+    if (!Execute(reader.db, "BEGIN")) {
+        std::runtime_error failure = Failure(file_, reader.db, "cannot read the boards");
+        ReturnReader(reader);
+        throw failure;
+    }
+    try {
+        const char* sql = HasVerifiedSchema(file_, reader.db) ? kVerifiedBoardsSql : kBoardsSql;
+        code = sqlite3_prepare_v2(reader.db, sql, -1, &query, nullptr);
+    } catch (...) {
+        Execute(reader.db, "ROLLBACK");
+        ReturnReader(reader);
+        throw;
+    }
     while (code == SQLITE_OK && (code = sqlite3_step(query)) == SQLITE_ROW) {
-        boards.push_back({sqlite3_column_int64(query, 0), sqlite::ColumnText(query, 1),
-                          sqlite::ColumnText(query, 2)});
+        StoredBoard& board = boards.emplace_back(StoredBoard{sqlite3_column_int64(query, 0),
+                                                             sqlite::ColumnText(query, 1),
+                                                             sqlite::ColumnText(query, 2)});
+        if (sqlite3_column_type(query, 3) != SQLITE_NULL) {
+            board.levelTable = sqlite::ColumnText(query, 3);
+        }
         code = SQLITE_OK;
     }
     sqlite3_finalize(query);
     if (code != SQLITE_DONE) {
         std::runtime_error failure = Failure(file_, reader.db, "cannot read the boards");
+        Execute(reader.db, "ROLLBACK");
         ReturnReader(reader);
         throw failure;
     }
+    Execute(reader.db, "COMMIT");
     ReturnReader(reader);
     return boards;
 }
 
-StoredBoard LeaderboardStore::AddBoard(const std::string& privateCode,
-                                       const std::string& publicCode) {
+template <class Body>
+auto LeaderboardStore::InTransaction(Body&& body) {
     std::lock_guard lock(writerMutex_);
-    sqlite3_stmt* insert = nullptr;
-    int code = sqlite3_prepare_v2(writer_, kAddBoardSql, -1, &insert, nullptr);
-    if (code == SQLITE_OK) {
-        sqlite::BindText(insert, 1, privateCode);
-        sqlite::BindText(insert, 2, publicCode);
-        code = sqlite3_step(insert);
+    if (!StepOnce(begin_)) {
+        throw Failure(file_, writer_, "cannot start a write");
     }
-    sqlite3_finalize(insert);
-    if (code != SQLITE_DONE) {
-        throw Failure(file_, writer_, "cannot add a board");
+    try {
+        auto result = body();
+        if (!StepOnce(commit_)) {
+            throw Failure(file_, writer_, "cannot commit");
+        }
+        return result;
+    } catch (...) {
+        Execute(writer_, "ROLLBACK");
+        throw;
     }
-    return {sqlite3_last_insert_rowid(writer_), privateCode, publicCode};
+}
+
+StoredBoard LeaderboardStore::AddBoard(const std::string& privateCode,
+                                       const std::string& publicCode,
+                                       const std::optional<std::string>& levelTable) {
+    return InTransaction([&] {
+        if (levelTable && !HasVerifiedSchema(file_, writer_) &&
+            !Execute(writer_, kVerifiedSchema)) {
+            throw Failure(file_, writer_, "cannot add the tables of verified boards");
+        }
+        const Prepared insert(writer_, levelTable ? kAddVerifiedBoardSql : kAddBoardSql);
+        if (insert.Ok()) {
+            sqlite::BindText(insert.get(), 1, privateCode);
+            sqlite::BindText(insert.get(), 2, publicCode);
+            if (levelTable) {
+                sqlite::BindText(insert.get(), 3, *levelTable);
+            }
+        }
+        if (!insert.Ok() || sqlite3_step(insert.get()) != SQLITE_DONE) {
+            throw Failure(file_, writer_, "cannot add a board");
+        }
+        return StoredBoard{sqlite3_last_insert_rowid(writer_), privateCode, publicCode, levelTable};
+    });
+}
+
+int LeaderboardStore::Change(const char* sql, std::int64_t board,
+                             std::span<const std::string_view> texts,
+                             std::span<const std::int64_t> numbers, const char* doing) {
+    const Prepared statement(writer_, sql);
+    if (statement.Ok()) {
+        BindAll(statement.get(), board, texts, numbers);
+    }
+    if (!statement.Ok() || sqlite3_step(statement.get()) != SQLITE_DONE) {
+        throw Failure(file_, writer_, doing);
+    }
+    return sqlite3_changes(writer_);
+}
+
+std::optional<PlayerEntry> LeaderboardStore::WrittenPlayer(std::int64_t board,
+                                                           std::string_view keyHash) {
+    const Prepared query(writer_, kPlayerSql);
+    int step = SQLITE_ERROR;
+    if (query.Ok()) {
+        BindAll(query.get(), board, std::array{keyHash});
+        step = sqlite3_step(query.get());
+    }
+    if (step == SQLITE_ROW) {
+        return ReadPlayer(query.get(), 0);
+    }
+    if (step != SQLITE_DONE) {
+        throw Failure(file_, writer_, "cannot read a player's entry");
+    }
+    return std::nullopt;
 }
 
 int LeaderboardStore::WriteOne(const char* sql, std::int64_t board,
@@ -332,8 +511,138 @@ bool LeaderboardStore::ReplaceCodes(std::int64_t board, const std::string& priva
 }
 
 bool LeaderboardStore::DeleteEntry(std::int64_t board, const std::string& name) {
-    const std::string names[] = {name};
-    return WriteOne(kDeleteEntrySql, board, names, "cannot delete an entry") == 1;
+    return InTransaction([&] {
+        const std::array<std::string_view, 1> names = {name};
+        const bool listed = Change(kDeleteEntrySql, board, names, {}, "cannot delete an entry") > 0;
+        const bool keyed = HasVerifiedSchema(file_, writer_) &&
+                           Change(kDeletePlayerSql, board, names, {}, "cannot delete an entry") > 0;
+        return listed || keyed;
+    });
+}
+
+KeyOutcome LeaderboardStore::AddPlayer(std::int64_t board, std::string_view privateCode,
+                                       const std::string& keyHash, std::int64_t issuedMs) {
+    return InTransaction([&] {
+        if (!CodeMatches(file_, writer_, privateCodeMatches_, board, privateCode)) {
+            return KeyOutcome::NotTheBoardsCode;
+        }
+        const std::array<std::string_view, 1> key = {keyHash};
+        const std::array<std::int64_t, 1> issued = {issuedMs};
+        Change(kAddPlayerSql, board, key, issued, "cannot add a player key");
+        return KeyOutcome::Done;
+    });
+}
+
+KeyResult LeaderboardStore::AttachName(std::int64_t board, std::string_view privateCode,
+                                       const std::string& keyHash, const std::string& name) {
+    return InTransaction([&]() -> KeyResult {
+        if (!CodeMatches(file_, writer_, privateCodeMatches_, board, privateCode)) {
+            return {KeyOutcome::NotTheBoardsCode};
+        }
+        std::optional<PlayerEntry> entry = WrittenPlayer(board, keyHash);
+        if (!entry) {
+            return {KeyOutcome::UnknownKey};
+        }
+        if (!entry->name.empty()) {
+            return {entry->name == name ? KeyOutcome::Done : KeyOutcome::OtherName, *entry};
+        }
+        const std::array<std::string_view, 1> names = {name};
+        const std::array<std::int64_t, 2> row = {entry->level, entry->reachedMs};
+        if (Change(kAddNamedEntrySql, board, names, row, "cannot name an entry") == 0) {
+            return {KeyOutcome::NameTaken, *entry};
+        }
+        const std::array<std::string_view, 2> keyAndName = {keyHash, name};
+        Change(kNamePlayerSql, board, keyAndName, {}, "cannot name an entry");
+        entry->name = name;
+        return {KeyOutcome::Done, *entry};
+    });
+}
+
+KeyResult LeaderboardStore::RaiseLevel(const LevelRaise& raise, std::string_view privateCode) {
+    return InTransaction([&]() -> KeyResult {
+        if (!CodeMatches(file_, writer_, privateCodeMatches_, raise.board, privateCode)) {
+            return {KeyOutcome::NotTheBoardsCode};
+        }
+        std::optional<PlayerEntry> entry = WrittenPlayer(raise.board, raise.keyHash);
+        if (!entry) {
+            return {KeyOutcome::UnknownKey};
+        }
+        if (entry->level != raise.fromLevel) {
+            return {KeyOutcome::LevelMoved, *entry};
+        }
+        const std::int64_t late =
+            entry->playedMs + raise.playedMs - (raise.nowMs - entry->issuedMs);
+        if (late > 0) {
+            return {KeyOutcome::TooSoon, *entry, late};
+        }
+        entry->level = raise.fromLevel + 1;
+        entry->reachedMs = raise.nowMs;
+        entry->playedMs += raise.playedMs;
+        const std::array<std::string_view, 2> keyAndReplay = {raise.keyHash, raise.replay};
+        const std::array<std::int64_t, 3> raised = {entry->level, entry->reachedMs,
+                                                    entry->playedMs};
+        Change(kRaisePlayerSql, raise.board, keyAndReplay, raised, "cannot raise an entry");
+        if (!entry->name.empty()) {
+            const std::array<std::string_view, 1> names = {entry->name};
+            Change(kRaiseNamedEntrySql, raise.board, names, std::span(raised).first(2),
+                   "cannot raise an entry");
+        }
+        return {KeyOutcome::Done, *entry};
+    });
+}
+
+KeyResult LeaderboardStore::FindPlayer(std::int64_t board, std::string_view privateCode,
+                                       const std::string& keyHash) const {
+    Reader reader = TakeReader();
+    KeyResult result;
+    int step = SQLITE_ERROR;
+    {
+        // Finalized before the reader goes back to the pool, where another thread may take it.
+        const Prepared query(reader.db, kFindPlayerSql);
+        if (query.Ok()) {
+            BindAll(query.get(), board, std::array<std::string_view, 2>{keyHash, privateCode});
+            step = sqlite3_step(query.get());
+        }
+        if (step == SQLITE_ROW && sqlite3_column_int(query.get(), 0) == 0) {
+            result.outcome = KeyOutcome::NotTheBoardsCode;
+        } else if (step == SQLITE_ROW && sqlite3_column_type(query.get(), 2) == SQLITE_NULL) {
+            result.outcome = KeyOutcome::UnknownKey;
+        } else if (step == SQLITE_ROW) {
+            result.entry = ReadPlayer(query.get(), 1);
+        }
+    }
+    if (step != SQLITE_ROW) {
+        std::runtime_error failure = Failure(file_, reader.db, "cannot read a player's entry");
+        ReturnReader(reader);
+        throw failure;
+    }
+    ReturnReader(reader);
+    return result;
+}
+
+std::optional<std::string> LeaderboardStore::ReplayOf(std::int64_t board,
+                                                      std::string_view publicCode,
+                                                      const std::string& name) const {
+    Reader reader = TakeReader();
+    std::optional<std::string> replay;
+    int step = SQLITE_ERROR;
+    {
+        const Prepared query(reader.db, kReplayOfSql);
+        if (query.Ok()) {
+            BindAll(query.get(), board, std::array<std::string_view, 2>{name, publicCode});
+            step = sqlite3_step(query.get());
+            if (step == SQLITE_ROW) {
+                replay = sqlite::ColumnText(query.get(), 0);
+            }
+        }
+    }
+    if (step != SQLITE_ROW && step != SQLITE_DONE) {
+        std::runtime_error failure = Failure(file_, reader.db, "cannot read a replay");
+        ReturnReader(reader);
+        throw failure;
+    }
+    ReturnReader(reader);
+    return replay;
 }
 
 bool LeaderboardStore::AddUpload(const Upload& upload, std::string_view privateCode) {

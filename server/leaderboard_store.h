@@ -20,9 +20,12 @@ struct sqlite3_stmt;
 namespace server {
 
 // The boards in one SQLite database: boards(private_code, public_code) and entries(board, name,
-// level, updated), one entry per name and board. Write-ahead log with full sync: a write that
-// returned survives a crash of the process or the machine. Other processes may use the same
-// file at the same time (an operator's command while the service runs).
+// level, updated), one entry per name and board. The first verified board adds its level table to
+// boards and the table players(board, key_hash, issued, name, level, reached, played, replay),
+// one row per key; a file that never held a verified board keeps the shape older services wrote.
+// Write-ahead log with full sync: a write that returned survives a crash of the process or the
+// machine. Other processes may use the same file at the same time (an operator's command while the
+// service runs).
 class LeaderboardStore : public BoardStore {
   public:
     // Opens the database at `file`, creating it (mode 0600, not its folder) when missing. Before
@@ -40,7 +43,8 @@ class LeaderboardStore : public BoardStore {
 
     std::vector<StoredBoard> Boards() const override;
     // Throws when a code is taken already.
-    StoredBoard AddBoard(const std::string& privateCode, const std::string& publicCode) override;
+    StoredBoard AddBoard(const std::string& privateCode, const std::string& publicCode,
+                         const std::optional<std::string>& levelTable = std::nullopt) override;
     bool ReplaceCodes(std::int64_t board, const std::string& privateCode,
                       const std::string& publicCode) override;
 
@@ -51,6 +55,17 @@ class LeaderboardStore : public BoardStore {
     // In one transaction, all or nothing.
     void AddUploads(std::span<const Upload> uploads) override;
     bool DeleteEntry(std::int64_t board, const std::string& name) override;
+
+    // Each write is one transaction of the writer; FindPlayer and ReplayOf read on a pooled reader.
+    KeyOutcome AddPlayer(std::int64_t board, std::string_view privateCode,
+                         const std::string& keyHash, std::int64_t issuedMs) override;
+    KeyResult FindPlayer(std::int64_t board, std::string_view privateCode,
+                         const std::string& keyHash) const override;
+    KeyResult AttachName(std::int64_t board, std::string_view privateCode,
+                         const std::string& keyHash, const std::string& name) override;
+    KeyResult RaiseLevel(const LevelRaise& raise, std::string_view privateCode) override;
+    std::optional<std::string> ReplayOf(std::int64_t board, std::string_view publicCode,
+                                        const std::string& name) const override;
 
     // A count of the changes the store's readers saw, to any board, by the service's own writes
     // or another process's: a download's reader that finds the file changed since it last looked
@@ -94,6 +109,15 @@ class LeaderboardStore : public BoardStore {
     // Runs one statement of the writer with its text arguments; returns how many rows changed.
     int WriteOne(const char* sql, std::int64_t board, std::span<const std::string> texts,
                  const char* doing);
+    // Runs `body` in one write transaction of the writer, rolled back when it throws.
+    template <class Body>
+    auto InTransaction(Body&& body);
+    // Within a write transaction: runs one statement with the board as ?1, then `texts`, then
+    // `numbers`; returns how many rows changed.
+    int Change(const char* sql, std::int64_t board, std::span<const std::string_view> texts,
+               std::span<const std::int64_t> numbers, const char* doing);
+    // Within a write transaction: the key's entry, if any.
+    std::optional<PlayerEntry> WrittenPlayer(std::int64_t board, std::string_view keyHash);
 
     std::filesystem::path file_;
     bool readOnly_ = false;

@@ -1,7 +1,8 @@
 // brimtol-leaderboard: the self-hostable leaderboard service, and its operator's commands.
 //   serve STORE [--bind ADDRESS] [--port N] [--upload-burst N] [--upload-rate R]
 //         [--connections-per-address N] [--web-root DIR] [--quiet]
-//   create-board STORE
+//         [--verifier PROGRAM] [--verifiers N] [--verify-queue N] [--verify-cpu-ms MS]
+//   create-board STORE [--verified [--verifier PROGRAM]]
 //   rotate-board STORE [--board N]
 //   delete-entry STORE [--board N] --name NAME
 // STORE is --db FILE (SQLite) or --store redis://HOST[:PORT][/DB].
@@ -25,6 +26,7 @@
 #include "server/board_file_error.h"
 #include "server/leaderboard_server.h"
 #include "server/redis_address.h"
+#include "server/verifier_failure.h"
 
 namespace {
 
@@ -33,15 +35,22 @@ constexpr const char* kUsage =
     "  brimtol-leaderboard serve STORE [--bind ADDRESS] [--port N]\n"
     "                            [--upload-burst N] [--upload-rate R]\n"
     "                            [--connections-per-address N] [--web-root DIR] [--quiet]\n"
+    "                            [--verifier PROGRAM] [--verifiers N] [--verify-queue N]\n"
+    "                            [--verify-cpu-ms MS]\n"
     "      Serves the boards of STORE (default address 127.0.0.1, port 0 = any free port).\n"
     "      With --web-root, also the game's page in DIR (make web builds it in build-web),\n"
     "      which plays on the first board of STORE.\n"
     "      Uploads per client address: a burst of N (default 20), then R a second (default 10).\n"
     "      Connections open at once per client address: N (default 64).\n"
+    "      Verified boards' replays are played by --verifiers processes of --verifier\n"
+    "      (default: brimtol-verifier beside this program, run on as many processors as it\n"
+    "      may use, at most 8), with --verify-queue more waiting (default: twice as many),\n"
+    "      each for --verify-cpu-ms of CPU time at most (default 2000).\n"
     "      SIGTERM or SIGINT stops it.\n"
-    "  brimtol-leaderboard create-board STORE\n"
+    "  brimtol-leaderboard create-board STORE [--verified [--verifier PROGRAM]]\n"
     "      Adds a board, says its number and prints its private (upload) and public\n"
-    "      (download) codes.\n"
+    "      (download) codes. A --verified board takes levels only from replays that the\n"
+    "      verifier plays to the end, on the level table it plays now.\n"
     "  brimtol-leaderboard rotate-board STORE [--board N]\n"
     "      Gives board N (default: the first) new codes and prints them; the old ones are\n"
     "      refused from then on, also by services running on the same store.\n"
@@ -67,6 +76,7 @@ struct Command {
     server::LeaderboardServer::Options options;
     std::optional<std::int64_t> board;
     std::optional<std::string> entryName;
+    bool verified = false;
 };
 
 bool IsCommand(std::string_view name) {
@@ -89,7 +99,7 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
     if (args.empty()) {
         throw UsageError("no command given");
     }
-    Command command{std::string(args[0]), {}, std::nullopt, std::nullopt};
+    Command command{std::string(args[0]), {}, std::nullopt, std::nullopt, false};
     if (!IsCommand(command.name)) {
         throw UsageError("unknown command \"" + command.name + "\"");
     }
@@ -99,6 +109,10 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
         const std::string_view option = args[i];
         if (option == "--quiet" && command.name == "serve") {
             options.log = false;
+            continue;
+        }
+        if (option == "--verified" && command.name == "create-board") {
+            command.verified = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -130,6 +144,18 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
             options.connections.maxConnectionsPerAddress = ParseNumber<std::size_t>(option, value);
         } else if (option == "--web-root" && command.name == "serve") {
             options.webRoot = std::string(value);
+        } else if (option == "--verifier" &&
+                   (command.name == "serve" || command.name == "create-board")) {
+            options.verifier = std::string(value);
+        } else if (option == "--verifiers" && command.name == "serve") {
+            options.verifiers = ParseNumber<std::size_t>(option, value);
+            if (options.verifiers == 0) {
+                throw UsageError("--verifiers: at least 1");
+            }
+        } else if (option == "--verify-queue" && command.name == "serve") {
+            options.verifyQueue = ParseNumber<std::size_t>(option, value);
+        } else if (option == "--verify-cpu-ms" && command.name == "serve") {
+            options.verifyCpuMs = ParseNumber<std::int64_t>(option, value);
         } else {
             throw UsageError("unknown option \"" + std::string(option) + "\" for " + command.name);
         }
@@ -139,6 +165,9 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
     }
     if (command.name == "delete-entry" && !command.entryName) {
         throw UsageError("delete-entry: --name NAME is required");
+    }
+    if (command.name == "create-board" && !options.verifier.empty() && !command.verified) {
+        throw UsageError("create-board: --verifier goes with --verified");
     }
     std::error_code error;
     if (!options.webRoot.empty() && !std::filesystem::is_directory(options.webRoot, error)) {
@@ -199,11 +228,12 @@ std::string BoardName(const std::optional<std::int64_t>& board) {
     return board ? "board " + std::to_string(*board) : std::string("the first board");
 }
 
-int CreateBoard(const server::LeaderboardServer::Options& options) {
-    server::LeaderboardServer service(options);
-    const server::LeaderboardServer::Board board = service.CreateBoard();
+int CreateBoard(const Command& command) {
+    server::LeaderboardServer service(command.options);
+    const server::LeaderboardServer::Board board = service.CreateBoard(command.verified);
     PrintCodes(board);
-    std::cerr << "leaderboard: added board " << board.number << " to " << service.StoreName()
+    std::cerr << "leaderboard: added " << (board.verified ? "verified board " : "board ")
+              << board.number << " to " << service.StoreName()
               << "; the private code uploads, the public code downloads; keep both secret\n";
     return 0;
 }
@@ -244,7 +274,7 @@ int Run(Command command) {
     // The operator's commands answer no requests.
     command.options.log = false;
     if (command.name == "create-board") {
-        return CreateBoard(command.options);
+        return CreateBoard(command);
     }
     return command.name == "rotate-board" ? RotateBoard(command) : DeleteEntry(command);
 }
@@ -267,6 +297,10 @@ int main(int argc, char** argv) {
         return 2;
     } catch (const NotThere& error) {
         std::cerr << "brimtol-leaderboard: " << error.what() << "\n";
+        return 2;
+    } catch (const server::VerifierFailure& error) {
+        std::cerr << "brimtol-leaderboard: " << error.what()
+                  << "; a verified board needs the verifier (--verifier PROGRAM)\n";
         return 2;
     } catch (const std::invalid_argument& error) {
         // An option's value out of its range: bad input like any other.

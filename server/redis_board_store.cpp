@@ -25,6 +25,7 @@ constexpr const char* kLastBoardKey = "brimtol:last-board";
 constexpr std::size_t kMostIdle = 64;
 constexpr auto kFirstBackoff = std::chrono::milliseconds(100);
 constexpr auto kMostBackoff = std::chrono::milliseconds(2000);
+constexpr int kMostDeleteAttempts = 3;
 
 // A member is the time its level was reached, in a fixed width so that members order by it,
 // then the name; the scores are the levels negated, so ZRANGE lists the board's order.
@@ -59,14 +60,87 @@ redis.call('HSET', KEYS[2], 'private', ARGV[2], 'public', ARGV[3])
 redis.call('SET', KEYS[1], ARGV[1])
 return 1
 )lua";
-// KEYS: version, entries, names. ARGV: token, name. 0 when the name has no entry.
+// KEYS: version, entries, names, keys, the name's player. ARGV: token, name, the hash of the
+// name's key as read before ("" for none). 0 when the name has no entry, -1 when its key is no
+// longer the one read.
 constexpr const char* kDeleteEntryLua = R"lua(
 local held = redis.call('HGET', KEYS[3], ARGV[2])
-if not held then return 0 end
-redis.call('ZREM', KEYS[2], held)
-redis.call('HDEL', KEYS[3], ARGV[2])
+local key = redis.call('HGET', KEYS[4], ARGV[2])
+if (key or '') ~= ARGV[3] then return -1 end
+if not held and not key then return 0 end
+if held then
+  redis.call('ZREM', KEYS[2], held)
+  redis.call('HDEL', KEYS[3], ARGV[2])
+end
+if key then
+  redis.call('HDEL', KEYS[4], ARGV[2])
+  redis.call('DEL', KEYS[5])
+end
 redis.call('SET', KEYS[1], ARGV[1])
 return 1
+)lua";
+
+// Verified boards: each key's entry is a hash "player:<key hash>" (issued, level, reached,
+// played, name once attached, replay once raised); "keys" maps each attached name to its key's
+// hash. A named entry is also in "entries" and "names", so downloads are those of every board.
+// The scripts answer an array: a status (1 done, -1 not the board's code, -2 unknown key, -3 name
+// taken, -4 another name, -5 another level, -6 too soon), then the entry's name, level, issued,
+// reached and played, then the milliseconds to wait when too soon.
+
+// KEYS: codes, player. ARGV: private code, issued.
+constexpr const char* kAddPlayerLua = R"lua(
+if redis.call('HGET', KEYS[1], 'private') ~= ARGV[1] then return {-1} end
+if redis.call('EXISTS', KEYS[2]) == 1 then return {0} end
+redis.call('HSET', KEYS[2], 'issued', ARGV[2], 'level', '1', 'reached', ARGV[2], 'played', '0')
+return {1}
+)lua";
+// Reads the entry of KEYS[5] into `p` and answers for a missing code or key.
+constexpr const char* kReadPlayerLua = R"lua(
+if redis.call('HGET', KEYS[4], 'private') ~= ARGV[2] then return {-1} end
+local p = redis.call('HMGET', KEYS[5], 'name', 'level', 'issued', 'reached', 'played')
+if not p[2] then return {-2} end
+local name = p[1] or ''
+local function answer(status) return {status, name, p[2], p[3], p[4], p[5]} end
+)lua";
+// KEYS: version, entries, names, codes, player, keys. ARGV: token, private code, name, key hash.
+constexpr const char* kAttachNameLua = R"lua(
+if p[1] then
+  if p[1] == ARGV[3] then return answer(1) end
+  return answer(-4)
+end
+if redis.call('HEXISTS', KEYS[3], ARGV[3]) == 1 then return answer(-3) end
+local member = string.format('%013d', tonumber(p[4])) .. ARGV[3]
+redis.call('ZADD', KEYS[2], -tonumber(p[2]), member)
+redis.call('HSET', KEYS[3], ARGV[3], member)
+redis.call('HSET', KEYS[6], ARGV[3], ARGV[4])
+redis.call('HSET', KEYS[5], 'name', ARGV[3])
+redis.call('SET', KEYS[1], ARGV[1])
+name = ARGV[3]
+return answer(1)
+)lua";
+// KEYS: version, entries, names, codes, player. ARGV: token, private code, from level, played ms,
+// now ms, replay.
+constexpr const char* kRaiseLevelLua = R"lua(
+if tonumber(p[2]) ~= tonumber(ARGV[3]) then return answer(-5) end
+local late = tonumber(p[5]) + tonumber(ARGV[4]) - (tonumber(ARGV[5]) - tonumber(p[3]))
+if late > 0 then
+  local refused = answer(-6)
+  refused[7] = tostring(late)
+  return refused
+end
+p[2] = tostring(tonumber(ARGV[3]) + 1)
+p[4] = ARGV[5]
+p[5] = tostring(tonumber(p[5]) + tonumber(ARGV[4]))
+redis.call('HSET', KEYS[5], 'level', p[2], 'reached', p[4], 'played', p[5], 'replay', ARGV[6])
+if p[1] then
+  local held = redis.call('HGET', KEYS[3], p[1])
+  if held then redis.call('ZREM', KEYS[2], held) end
+  local member = string.format('%013d', tonumber(p[4])) .. p[1]
+  redis.call('ZADD', KEYS[2], -tonumber(p[2]), member)
+  redis.call('HSET', KEYS[3], p[1], member)
+  redis.call('SET', KEYS[1], ARGV[1])
+end
+return answer(1)
 )lua";
 
 std::string BoardKey(std::int64_t board, std::string_view part) {
@@ -99,6 +173,10 @@ std::string NewTokenPrefix() {
 
 std::string_view Text(const redisReply* reply) {
     return {reply->str, reply->len};
+}
+
+std::string PlayerKey(std::int64_t board, std::string_view keyHash) {
+    return BoardKey(board, "player:" + std::string(keyHash));
 }
 
 // An answer the server gives while it cannot serve for a while, or not yet: the request may
@@ -139,6 +217,50 @@ Number ReadNumber(const std::string& where, std::string_view text) {
     return value;
 }
 
+// The entry in `fields` from `first` on: name (nil for none), level, issued, reached, played.
+PlayerEntry ReadPlayer(const std::string& where, const redisReply& fields, std::size_t first) {
+    if (fields.type != REDIS_REPLY_ARRAY || fields.elements < first + 5) {
+        throw Unexpected(where, "player's entry");
+    }
+    const auto text = [&](std::size_t i) {
+        const redisReply& field = *fields.element[first + i];
+        if (field.type != REDIS_REPLY_STRING) {
+            throw Unexpected(where, "field of a player's entry");
+        }
+        return Text(&field);
+    };
+    const redisReply& name = *fields.element[first];
+    return {name.type == REDIS_REPLY_STRING ? std::string(Text(&name)) : std::string(),
+            ReadNumber<std::int32_t>(where, text(1)), ReadNumber<std::int64_t>(where, text(2)),
+            ReadNumber<std::int64_t>(where, text(3)), ReadNumber<std::int64_t>(where, text(4))};
+}
+
+// What a script about a key answered (see the scripts above).
+KeyResult ReadKeyResult(const std::string& where, const redisReply& answer) {
+    if (answer.type != REDIS_REPLY_ARRAY || answer.elements == 0 ||
+        answer.element[0]->type != REDIS_REPLY_INTEGER) {
+        throw Unexpected(where, "answer about a player key");
+    }
+    constexpr KeyOutcome kOutcomes[] = {KeyOutcome::NotTheBoardsCode, KeyOutcome::UnknownKey,
+                                        KeyOutcome::NameTaken,        KeyOutcome::OtherName,
+                                        KeyOutcome::LevelMoved,       KeyOutcome::TooSoon};
+    const long long status = answer.element[0]->integer;
+    if (status != 1 && (status > -1 || status < -6)) {
+        throw Unexpected(where, "answer about a player key");
+    }
+    KeyResult result{status == 1 ? KeyOutcome::Done : kOutcomes[-status - 1]};
+    if (answer.elements >= 6) {
+        result.entry = ReadPlayer(where, answer, 1);
+    }
+    if (result.outcome == KeyOutcome::TooSoon) {
+        if (answer.elements != 7 || answer.element[6]->type != REDIS_REPLY_STRING) {
+            throw Unexpected(where, "answer about a player key");
+        }
+        result.waitMs = ReadNumber<std::int64_t>(where, Text(answer.element[6]));
+    }
+    return result;
+}
+
 StoredEntry ReadEntry(const std::string& where, const redisReply& member, const redisReply& score) {
     const std::string_view text = Text(&member);
     if (member.type != REDIS_REPLY_STRING || score.type != REDIS_REPLY_STRING ||
@@ -165,8 +287,13 @@ std::string RedisBoardStore::NewToken() const {
 
 const std::string& RedisBoardStore::ScriptText(Script script) {
     static const std::array<std::string, kScripts> texts = {
-        std::string(kCheckPrivateLua) + kKeepBestLua, kKeepBestLua, kReplaceCodesLua,
-        kDeleteEntryLua};
+        std::string(kCheckPrivateLua) + kKeepBestLua,
+        kKeepBestLua,
+        kReplaceCodesLua,
+        kDeleteEntryLua,
+        kAddPlayerLua,
+        std::string(kReadPlayerLua) + kAttachNameLua,
+        std::string(kReadPlayerLua) + kRaiseLevelLua};
     return texts[script];
 }
 
@@ -333,25 +460,30 @@ std::vector<StoredBoard> RedisBoardStore::Boards() const {
         std::vector<Command> reads;
         for (std::size_t i = 0; i < ids->elements; ++i) {
             numbers.push_back(ReadNumber<std::int64_t>(Where(), Text(ids->element[i])));
-            reads.push_back({"HMGET", BoardKey(numbers.back(), "codes"), "private", "public"});
+            reads.push_back(
+                {"HMGET", BoardKey(numbers.back(), "codes"), "private", "public", "table"});
         }
         const std::vector<Reply> codes = link.connection->Run(reads);
         std::vector<StoredBoard> boards;
         for (std::size_t i = 0; i < codes.size(); ++i) {
             const redisReply& pair = Checked(Where(), codes[i]);
-            if (pair.type == REDIS_REPLY_ARRAY && pair.elements == 2 &&
+            if (pair.type == REDIS_REPLY_ARRAY && pair.elements == 3 &&
                 pair.element[0]->type == REDIS_REPLY_STRING &&
                 pair.element[1]->type == REDIS_REPLY_STRING) {
-                boards.push_back({numbers[i], std::string(Text(pair.element[0])),
-                                  std::string(Text(pair.element[1]))});
+                StoredBoard& board =
+                    boards.emplace_back(StoredBoard{numbers[i], std::string(Text(pair.element[0])),
+                                                    std::string(Text(pair.element[1]))});
+                if (pair.element[2]->type == REDIS_REPLY_STRING) {
+                    board.levelTable = std::string(Text(pair.element[2]));
+                }
             }
         }
         return boards;
     });
 }
 
-StoredBoard RedisBoardStore::AddBoard(const std::string& privateCode,
-                                      const std::string& publicCode) {
+StoredBoard RedisBoardStore::AddBoard(const std::string& privateCode, const std::string& publicCode,
+                                      const std::optional<std::string>& levelTable) {
     return WithLink([&](Link& link) {
         const Reply number = link.connection->Run(Command{"INCR", kLastBoardKey});
         if (Checked(Where(), number).type != REDIS_REPLY_INTEGER) {
@@ -359,13 +491,17 @@ StoredBoard RedisBoardStore::AddBoard(const std::string& privateCode,
         }
         const std::int64_t id = number->integer;
         // The codes first: a board listed is always a board that can be served.
+        Command codes = {"HSET",    BoardKey(id, "codes"), "private", privateCode, "public",
+                         publicCode};
+        if (levelTable) {
+            codes.insert(codes.end(), {"table", *levelTable});
+        }
         const std::vector<Reply> written = link.connection->Run(
-            {{"HSET", BoardKey(id, "codes"), "private", privateCode, "public", publicCode},
-             {"ZADD", kBoardsKey, std::to_string(id), std::to_string(id)}});
+            {codes, {"ZADD", kBoardsKey, std::to_string(id), std::to_string(id)}});
         for (const Reply& reply : written) {
             Checked(Where(), reply);
         }
-        return StoredBoard{id, privateCode, publicCode};
+        return StoredBoard{id, privateCode, publicCode, levelTable};
     });
 }
 
@@ -413,11 +549,124 @@ void RedisBoardStore::AddUploads(std::span<const Upload> uploads) {
 
 bool RedisBoardStore::DeleteEntry(std::int64_t board, const std::string& name) {
     return WithLink([&](Link& link) {
-        return RunScript(link, kDeleteEntry,
-                         {BoardKey(board, "version"), BoardKey(board, "entries"),
-                          BoardKey(board, "names"), NewToken(), name},
-                         3)
-                   ->integer == 1;
+        // The player's key is named by its hash, read first; the script deletes only if the name
+        // still has that key, else it is read again.
+        for (int attempt = 0; attempt < kMostDeleteAttempts; ++attempt) {
+            const Reply key = link.connection->Run(Command{"HGET", BoardKey(board, "keys"), name});
+            const std::string hash = Checked(Where(), key).type == REDIS_REPLY_STRING
+                                         ? std::string(Text(key.get()))
+                                         : std::string();
+            const Reply deleted = RunScript(
+                link, kDeleteEntry,
+                {BoardKey(board, "version"), BoardKey(board, "entries"), BoardKey(board, "names"),
+                 BoardKey(board, "keys"), PlayerKey(board, hash), NewToken(), name, hash},
+                5);
+            if (deleted->integer >= 0) {
+                return deleted->integer == 1;
+            }
+        }
+        throw std::runtime_error(Where() + ": the entry's key kept changing while it was deleted");
+    });
+}
+
+KeyOutcome RedisBoardStore::AddPlayer(std::int64_t board, std::string_view privateCode,
+                                      const std::string& keyHash, std::int64_t issuedMs) {
+    return WithLink([&](Link& link) {
+        const Reply added = RunScript(link, kAddPlayer,
+                                      {BoardKey(board, "codes"), PlayerKey(board, keyHash),
+                                       std::string(privateCode), std::to_string(issuedMs)},
+                                      2);
+        if (added->type == REDIS_REPLY_ARRAY && added->elements == 1 &&
+            added->element[0]->integer == 0) {
+            throw std::runtime_error(Where() + ": a new player key is there already");
+        }
+        return ReadKeyResult(Where(), *added).outcome;
+    });
+}
+
+KeyResult RedisBoardStore::FindPlayer(std::int64_t board, std::string_view privateCode,
+                                      const std::string& keyHash) const {
+    return WithLink([&](Link& link) -> KeyResult {
+        const std::vector<Reply> replies = link.connection->Run(
+            {{"MULTI"},
+             {"HGET", BoardKey(board, "codes"), "private"},
+             {"HMGET", PlayerKey(board, keyHash), "name", "level", "issued", "reached", "played"},
+             {"EXEC"}});
+        for (const Reply& reply : replies) {
+            Checked(Where(), reply);
+        }
+        const redisReply& results = *replies.back();
+        if (results.type != REDIS_REPLY_ARRAY || results.elements != 2 ||
+            results.element[1]->type != REDIS_REPLY_ARRAY || results.element[1]->elements != 5) {
+            throw Unexpected(Where(), "answer to a player's entry");
+        }
+        const redisReply& code = *results.element[0];
+        if (code.type != REDIS_REPLY_STRING || !BoardCodes::Matches(privateCode, Text(&code))) {
+            return {KeyOutcome::NotTheBoardsCode};
+        }
+        const redisReply& fields = *results.element[1];
+        if (fields.element[1]->type != REDIS_REPLY_STRING) {
+            return {KeyOutcome::UnknownKey};
+        }
+        return {KeyOutcome::Done, ReadPlayer(Where(), fields, 0)};
+    });
+}
+
+KeyResult RedisBoardStore::AttachName(std::int64_t board, std::string_view privateCode,
+                                      const std::string& keyHash, const std::string& name) {
+    return WithLink([&](Link& link) {
+        const Reply attached = RunScript(
+            link, kAttachName,
+            {BoardKey(board, "version"), BoardKey(board, "entries"), BoardKey(board, "names"),
+             BoardKey(board, "codes"), PlayerKey(board, keyHash), BoardKey(board, "keys"),
+             NewToken(), std::string(privateCode), name, keyHash},
+            6);
+        return ReadKeyResult(Where(), *attached);
+    });
+}
+
+KeyResult RedisBoardStore::RaiseLevel(const LevelRaise& raise, std::string_view privateCode) {
+    return WithLink([&](Link& link) {
+        const std::int64_t board = raise.board;
+        const Reply raised = RunScript(
+            link, kRaiseLevel,
+            {BoardKey(board, "version"), BoardKey(board, "entries"), BoardKey(board, "names"),
+             BoardKey(board, "codes"), PlayerKey(board, raise.keyHash), NewToken(),
+             std::string(privateCode), std::to_string(raise.fromLevel),
+             std::to_string(raise.playedMs), std::to_string(raise.nowMs), raise.replay},
+            5);
+        return ReadKeyResult(Where(), *raised);
+    });
+}
+
+std::optional<std::string> RedisBoardStore::ReplayOf(std::int64_t board,
+                                                     std::string_view publicCode,
+                                                     const std::string& name) const {
+    return WithLink([&](Link& link) -> std::optional<std::string> {
+        const std::vector<Reply> replies =
+            link.connection->Run({{"MULTI"},
+                                  {"HGET", BoardKey(board, "codes"), "public"},
+                                  {"HGET", BoardKey(board, "keys"), name},
+                                  {"EXEC"}});
+        for (const Reply& reply : replies) {
+            Checked(Where(), reply);
+        }
+        const redisReply& results = *replies.back();
+        if (results.type != REDIS_REPLY_ARRAY || results.elements != 2) {
+            throw Unexpected(Where(), "answer to a replay's key");
+        }
+        const redisReply& code = *results.element[0];
+        const redisReply& key = *results.element[1];
+        if (code.type != REDIS_REPLY_STRING || !BoardCodes::Matches(publicCode, Text(&code)) ||
+            key.type != REDIS_REPLY_STRING) {
+            return std::nullopt;
+        }
+        const Reply replay =
+            link.connection->Run(Command{"HGET", PlayerKey(board, Text(&key)), "replay"});
+        if (Checked(Where(), replay).type != REDIS_REPLY_STRING) {
+            return std::nullopt;
+        }
+        return std::string(Text(replay.get()));
     });
 }
 

@@ -20,10 +20,11 @@ namespace server {
 
 // The boards in a Redis server, for any number of service instances in front of it. A board's
 // keys share one hash slot ("{board:N}"), so each of its requests is one script on one node of a
-// Cluster: its codes (a hash), its entries (a sorted set of score -level and member
-// "<13-digit unix ms><name>", whose order is the board's), each name's member (a hash) and its
-// version (a token that every change replaces). The board list and the last board number are
-// keys of their own.
+// Cluster: its codes (a hash, with the level table of a verified board), its entries (a sorted
+// set of score -level and member "<13-digit unix ms><name>", whose order is the board's), each
+// name's member (a hash) and its version (a token that every change replaces); on a verified
+// board also each key's entry (a hash named after the key's hash) and each name's key. The board
+// list and the last board number are keys of their own.
 //
 // Every request is one round trip, atomic on the server (a script, or a transaction for a
 // download), and checks the code it came with, so a board whose codes were replaced refuses the
@@ -48,7 +49,8 @@ class RedisBoardStore : public BoardStore {
     bool ReadOnly() const override { return false; }
 
     std::vector<StoredBoard> Boards() const override;
-    StoredBoard AddBoard(const std::string& privateCode, const std::string& publicCode) override;
+    StoredBoard AddBoard(const std::string& privateCode, const std::string& publicCode,
+                         const std::optional<std::string>& levelTable = std::nullopt) override;
     bool ReplaceCodes(std::int64_t board, const std::string& privateCode,
                       const std::string& publicCode) override;
 
@@ -58,6 +60,17 @@ class RedisBoardStore : public BoardStore {
     void AddUploads(std::span<const Upload> uploads) override;
     bool DeleteEntry(std::int64_t board, const std::string& name) override;
 
+    // Each change is one script; FindPlayer is one transaction, ReplayOf a transaction and a read.
+    KeyOutcome AddPlayer(std::int64_t board, std::string_view privateCode,
+                         const std::string& keyHash, std::int64_t issuedMs) override;
+    KeyResult FindPlayer(std::int64_t board, std::string_view privateCode,
+                         const std::string& keyHash) const override;
+    KeyResult AttachName(std::int64_t board, std::string_view privateCode,
+                         const std::string& keyHash, const std::string& name) override;
+    KeyResult RaiseLevel(const LevelRaise& raise, std::string_view privateCode) override;
+    std::optional<std::string> ReplayOf(std::int64_t board, std::string_view publicCode,
+                                        const std::string& name) const override;
+
     // The board's version key, read with its public code in one transaction.
     std::optional<std::string> BoardVersion(std::int64_t board,
                                             std::string_view publicCode) const override;
@@ -66,7 +79,16 @@ class RedisBoardStore : public BoardStore {
                                                         int limit) const override;
 
   private:
-    enum Script { kUpload, kKeepBest, kReplaceCodes, kDeleteEntry, kScripts };
+    enum Script {
+        kUpload,
+        kKeepBest,
+        kReplaceCodes,
+        kDeleteEntry,
+        kAddPlayer,
+        kAttachName,
+        kRaiseLevel,
+        kScripts
+    };
 
     // A pooled connection with the digests of the scripts it loaded.
     struct Link {

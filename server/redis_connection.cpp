@@ -1,51 +1,18 @@
 #include "server/redis_connection.h"
 
 #include <hiredis/hiredis.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/time.h>
 
 #include <cerrno>
 #include <utility>
 
 #include "server/redis_address.h"
+#include "server/sigpipe_held.h"
 #include "server/store_unavailable.h"
 
 namespace server {
 
 namespace {
-
-// Holds back SIGPIPE on this thread while it lives and drops one raised meanwhile, so that a
-// write to a closed connection fails with EPIPE instead; the process's handlers stay as they are.
-class SigpipeHeld {
-  public:
-    SigpipeHeld() {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe, &previous_);
-    }
-    ~SigpipeHeld() {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        const timespec now{0, 0};
-        if (!alreadyPending_) {
-            while (sigtimedwait(&pipe, nullptr, &now) == -1 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SigpipeHeld(const SigpipeHeld&) = delete;
-    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
-
-  private:
-    sigset_t previous_;
-    bool alreadyPending_ = false;
-};
 
 timeval TimeValue(std::chrono::milliseconds timeout) {
     const auto count = timeout.count();

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the leaderboard service tests: a scratch folder, plain GET requests to 127.0.0.1 and
-// checks of code shapes that never print a code.
+// Shared by the leaderboard service tests: a scratch folder, plain GET and POST requests to
+// 127.0.0.1 and checks of code shapes that never print a code.
 
 #include <httplib.h>
 #include <stdlib.h>
@@ -45,6 +45,23 @@ inline Reply Get(int port, const std::string& target) {
     client.set_url_encode(false);
     Reply reply;
     if (httplib::Result result = client.Get(target)) {
+        reply.status = result->status;
+        reply.body = result->body;
+        reply.contentType = result->get_header_value("Content-Type");
+        reply.retryAfter = result->get_header_value("Retry-After");
+    }
+    return reply;
+}
+
+// POSTs `body` to `target` (sent as written) with `contentType`, and waits for the answer.
+inline Reply Post(int port, const std::string& target, const std::string& body,
+                  const std::string& contentType = "application/json") {
+    httplib::Client client("127.0.0.1", port);
+    client.set_url_encode(false);
+    // The head and the body go out in two writes; the body must not wait for an acknowledgement.
+    client.set_tcp_nodelay(true);
+    Reply reply;
+    if (httplib::Result result = client.Post(target, body, contentType)) {
         reply.status = result->status;
         reply.body = result->body;
         reply.contentType = result->get_header_value("Content-Type");

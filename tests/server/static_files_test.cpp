@@ -199,7 +199,8 @@ TEST_F(StaticFilesTest, TheServiceServesThePageBesideItsBoard) {
     EXPECT_EQ(config.status, 200);
     EXPECT_EQ(config.contentType, "application/json");
     EXPECT_TRUE(config.body == "{\"leaderboardPrivateCode\":\"" + board.privateCode +
-                                   "\",\"leaderboardPublicCode\":\"" + board.publicCode + "\"}")
+                                   "\",\"leaderboardPublicCode\":\"" + board.publicCode +
+                                   "\",\"leaderboardVerified\":false}")
         << "the page's settings do not hold the board's codes";
     EXPECT_EQ(test::Get(port, "/health").body, "ok");
     EXPECT_EQ(test::Get(port, "/lb/x/pipe").status, 404);
