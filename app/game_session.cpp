@@ -26,6 +26,7 @@
 #include "gameplay/replay_recorder.h"
 #include "records/preference_key.h"
 #include "replay/replay_codec.h"
+#include "screens/watch_view_controller.h"
 #include "tools/view_name.h"
 
 namespace brimtol {
@@ -201,7 +202,8 @@ void GameSession::Begin() {
     if (mode == ReplayPlayback::Mode::Rerun) {
         runtime().StartClockAt(replay_->startFrame, replay_->startTime);
     }
-    ReplayPlayback::Queue(replay_, mode);
+    ReplayPlayback::Queue(replay_, mode,
+                          WatchViewController::Caption("Recorded run", replay_->level));
     runtime().LoadSceneNow("Ingame");
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/diagnostics/heap_allocation_count.h"
 #include "engine/input/hold_control.h"
+#include "engine/platform/desktop/desktop_clipboard.h"
 #include "engine/platform/desktop/desktop_loop.h"
 #include "engine/platform/desktop/desktop_window.h"
 #include "engine/platform/pause_controller.h"
@@ -50,6 +51,8 @@ int WindowedGame::Run() {
         return 2;
     }
 
+    // Links the game passes on (a shared run) go to the window's clipboard.
+    const engine::DesktopClipboard clipboard(*window);
     GameSession session(options_, platform_);
     session.SetWindowed(true);
     std::unique_ptr<engine::AudioOutput> audio = engine::OpenAudioOutput();

@@ -1,9 +1,11 @@
 #include "gameplay/replay_playback.h"
 
+#include <optional>
 #include <utility>
 
 #include "engine/core/game_context.h"
 #include "engine/core/single_instance.h"
+#include "replay/replay_codec.h"
 
 namespace brimtol {
 
@@ -12,10 +14,20 @@ namespace {
 struct QueuedReplay {
     std::shared_ptr<const Replay> replay;
     ReplayPlayback::Mode mode = ReplayPlayback::Mode::Watch;
+    std::string caption;
 };
 
 QueuedReplay& Queued() {
     return engine::GameContext::Current().State<QueuedReplay>();
+}
+
+struct GameIdentity {
+    std::uint64_t levelTableId = 0;
+    double frameStep = Replay::kPlayStep;
+};
+
+GameIdentity& Identity() {
+    return engine::GameContext::Current().State<GameIdentity>();
 }
 
 // A frame's reading from the holds from `first` on, which must not end before `frame`.
@@ -39,14 +51,39 @@ ReplayPlayback* ReplayPlayback::Instance() {
     return engine::SingleInstance<ReplayPlayback>::Get();
 }
 
-void ReplayPlayback::Queue(std::shared_ptr<const Replay> replay, Mode mode) {
-    Queued() = {std::move(replay), mode};
+void ReplayPlayback::Queue(std::shared_ptr<const Replay> replay, Mode mode, std::string caption) {
+    Queued() = {std::move(replay), mode, std::move(caption)};
+}
+
+bool ReplayPlayback::HasQueued() {
+    return Queued().replay != nullptr;
 }
 
 std::shared_ptr<const Replay> ReplayPlayback::TakeQueued(Mode& mode) {
     QueuedReplay taken = std::exchange(Queued(), {});
     mode = taken.mode;
+    if (ReplayPlayback* playback = Instance()) {
+        playback->caption_ = std::move(taken.caption);
+    }
     return taken.replay;
+}
+
+void ReplayPlayback::SetGameIdentity(std::uint64_t levelTableId, double frameStep) {
+    Identity() = {levelTableId, frameStep};
+}
+
+std::shared_ptr<const Replay> ReplayPlayback::ReadWatchable(std::string_view text,
+                                                            std::string& error) {
+    std::optional<Replay> replay = ReplayCodec::Decode(text, error);
+    if (!replay || !ReplayCodec::Playable(*replay, Identity().levelTableId, error)) {
+        return nullptr;
+    }
+    // The game steps every frame by its own step: a replay of another would play another attempt.
+    if (replay->frameStep != Identity().frameStep) {
+        error = "played at another frame step";
+        return nullptr;
+    }
+    return std::make_shared<const Replay>(std::move(*replay));
 }
 
 engine::HoldControl::View ReplayPlayback::ViewAt(const Replay& replay, std::int64_t frame) {

@@ -35,6 +35,8 @@ std::unique_ptr<LocalLeaderboard> LocalLeaderboard::StartIfUnconfigured(
         DefaultProbe(settings);
         return nullptr;
     }
+    // The game's own board takes the levels this machine saved, as a classic board does.
+    settings.leaderboardVerified = false;
     try {
         // The board's file holds its private code: another account that reads it can upload.
         std::error_code error;

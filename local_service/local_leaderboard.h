@@ -18,9 +18,9 @@ namespace brimtol {
 class LocalLeaderboard {
   public:
     // When `settings` names no service, starts one on 127.0.0.1 on a free port and points
-    // the settings (address, codes, probe) at it; returns nullptr when a service is
-    // configured, or when the local one cannot start (one line on stderr). With a
-    // service and no probe address, the probe asks the service's /health.
+    // the settings (address, codes, probe, a classic board) at it; returns nullptr when a service
+    // is configured, or when the local one cannot start (one line on stderr). With a service and no
+    // probe address, the probe asks the service's /health.
     static std::unique_ptr<LocalLeaderboard> StartIfUnconfigured(
         DeploymentSettings& settings, const std::filesystem::path& dataDir);
     ~LocalLeaderboard();

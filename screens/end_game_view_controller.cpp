@@ -4,6 +4,7 @@
 
 #include "engine/core/color.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/core/wiring.h"
 #include "engine/input/input.h"
 #include "engine/platform/preferences.h"
@@ -11,9 +12,12 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "gameplay/ingame_manager.h"
+#include "gameplay/replay_recorder.h"
 #include "records/preference_key.h"
 #include "screens/view_manager.h"
 #include "screens/view_moves.h"
+#include "services/services_manager.h"
+#include "services/share_manager.h"
 
 namespace brimtol {
 
@@ -26,6 +30,10 @@ int SavedLevel() {
     return engine::Preferences::Current().GetInt(PreferenceKey::SAVED_LEVEL_PPK, 0);
 }
 
+const ShareManager& Sharing() {
+    return *ServicesManager::Instance()->ShareManager();
+}
+
 }  // namespace
 
 void EndGameViewController::CheckWiring(engine::Wiring& wiring) const {
@@ -35,6 +43,19 @@ void EndGameViewController::CheckWiring(engine::Wiring& wiring) const {
     wiring.Require("tapToReplayTextTrans", tapToReplayTextTrans);
     wiring.Require("homeButtonViewTrans", homeButtonViewTrans);
     wiring.Require("nativeShareButtonViewTrans", nativeShareButtonViewTrans);
+    wiring.Require("shareRunButtonTrans", shareRunButtonTrans);
+    wiring.Require("shareRunCaptionTxt", shareRunCaptionTxt);
+}
+
+std::shared_ptr<const Replay> EndGameViewController::EndedAttempt() {
+    // An attempt is recorded as it ends, unless it ran past the longest replay (an hour), which
+    // leaves an earlier scene's as the last; the level tells most of those apart.
+    std::shared_ptr<const Replay> attempt = ReplayRecorder::LastAttempt();
+    const IngameManager* manager = IngameManager::Instance();
+    if (attempt == nullptr || manager == nullptr || attempt->level != manager->CurrentLevel()) {
+        return nullptr;
+    }
+    return attempt;
 }
 
 void EndGameViewController::OnShow() {
@@ -57,6 +78,13 @@ void EndGameViewController::OnShow() {
     SlideToX(homeButtonViewTrans, 30.0f, kSlideTime);
     SlideToX(nativeShareButtonViewTrans, -30.0f, kSlideTime);
     nextLevelTxt->SetText("NEXT LEVEL: " + std::to_string(SavedLevel()));
+    const bool sharesRun = Sharing().SharesRuns() && EndedAttempt() != nullptr;
+    shareRunButtonTrans->gameObject().SetActive(sharesRun);
+    shareRunCaptionTxt->SetText(kShareRunCaption);
+    copiedSecondsLeft_ = 0.0f;
+    if (sharesRun) {
+        GrowFromNothing(shareRunButtonTrans, kPromptGrowTime);
+    }
 }
 
 void EndGameViewController::OnDisable() {
@@ -66,9 +94,16 @@ void EndGameViewController::OnDisable() {
     Shrink(tapToReplayTextTrans);
     SetAnchoredX(homeButtonViewTrans, -150.0f);
     SetAnchoredX(nativeShareButtonViewTrans, 150.0f);
+    Shrink(shareRunButtonTrans);
 }
 
 void EndGameViewController::Update() {
+    if (copiedSecondsLeft_ > 0.0f) {
+        copiedSecondsLeft_ -= engine::Time::DeltaTime();
+        if (copiedSecondsLeft_ <= 0.0f) {
+            shareRunCaptionTxt->SetText(kShareRunCaption);
+        }
+    }
     // A press on a button selects it; only a press on the open screen continues.
     if (engine::Input::GetMouseButtonDown(0) &&
         engine::EventSystem::Current().currentSelected() == nullptr) {
@@ -83,5 +118,18 @@ void EndGameViewController::HomeBtn() {
 }
 
 void EndGameViewController::NativeShareBtn() {}
+
+void EndGameViewController::ShareRunBtn() {
+    PlayClickSound();
+    const std::shared_ptr<const Replay> attempt = EndedAttempt();
+    if (attempt == nullptr) {
+        return;
+    }
+    // A share sheet speaks for itself; a copy to the clipboard is silent unless told.
+    if (Sharing().ShareRun(*attempt) == engine::LinkSharing::Outcome::Copied) {
+        shareRunCaptionTxt->SetText(kLinkCopiedCaption);
+        copiedSecondsLeft_ = kLinkCopiedSeconds;
+    }
+}
 
 }  // namespace brimtol

@@ -4,9 +4,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/core/wiring.h"
-#include "engine/platform/preferences.h"
 #include "engine/render/mesh_renderer.h"
-#include "records/preference_key.h"
 #include "screens/view_manager.h"
 #include "services/leaderboard_manager.h"
 #include "services/services_manager.h"
@@ -28,11 +26,8 @@ void HomeManager::CheckWiring(engine::Wiring& wiring) const {
 void HomeManager::Start() {
     engine::Time::SetTargetFrameRate(60);
     ViewManager::Instance()->OnLoadingSceneDone(engine::SceneManager::ActiveSceneName());
-    // A player with a name keeps the board up to date with the saved level.
-    const engine::Preferences& store = engine::Preferences::Current();
-    if (!store.GetString(PreferenceKey::SAVED_USER_NAME_PPK, "").empty()) {
-        ServicesManager::Instance()->LeaderboardManager()->SetPlayerLeaderboardData();
-    }
+    // The board catches up with the saved progress: the saved level, or the queued replays.
+    ServicesManager::Instance()->LeaderboardManager()->SyncSavedProgress();
 }
 
 void HomeManager::Update() {

@@ -2,17 +2,29 @@
 
 #include "engine/core/wiring.h"
 #include "gameplay/ingame_manager.h"
+#include "gameplay/replay_playback.h"
 #include "screens/end_game_view_controller.h"
 #include "screens/playing_view_controller.h"
 #include "screens/revive_view_controller.h"
 #include "screens/view_moves.h"
+#include "screens/watch_view_controller.h"
 
 namespace brimtol {
+
+namespace {
+
+bool Watching() {
+    const ReplayPlayback* playback = ReplayPlayback::Instance();
+    return playback != nullptr && playback->Watching();
+}
+
+}  // namespace
 
 void IngameViewController::CheckWiring(engine::Wiring& wiring) const {
     wiring.Require("playingViewControl", playingViewControl);
     wiring.Require("reviveViewControl", reviveViewControl);
     wiring.Require("endGameViewControl", endGameViewControl);
+    wiring.Require("watchViewControl", watchViewControl);
 }
 
 void IngameViewController::OnShow() {
@@ -33,6 +45,11 @@ void IngameViewController::GameManager_GameStateChanged(IngameState state) {
             ShowView(playingViewControl);
             HideView(reviveViewControl);
             HideView(endGameViewControl);
+            if (Watching()) {
+                ShowView(watchViewControl);
+            } else {
+                HideView(watchViewControl);
+            }
             break;
         case IngameState::Ingame_Revive:
             StartCoroutine(CRShowReviveView());
@@ -53,6 +70,11 @@ engine::Routine IngameViewController::CRShowReviveView() {
 
 engine::Routine IngameViewController::CRShowEndGameView() {
     co_await engine::WaitSeconds{0.5};
+    // A watched run saves nothing and leads to no next level: its card says how it went.
+    if (Watching()) {
+        watchViewControl->OnRunEnded(IngameManager::Instance()->IngameState());
+        co_return;
+    }
     ShowView(endGameViewControl);
     HideView(reviveViewControl);
     HideView(playingViewControl);

@@ -1,6 +1,7 @@
 #include "screens/init_loader.h"
 
 #include "engine/core/scene_manager.h"
+#include "gameplay/replay_playback.h"
 
 namespace brimtol {
 
@@ -10,7 +11,7 @@ void InitLoader::Start() {
 
 engine::Routine InitLoader::LoadMainScene() {
     co_await engine::WaitSeconds{2.0};
-    engine::SceneManager::LoadScene(mainSceneName);
+    engine::SceneManager::LoadScene(ReplayPlayback::HasQueued() ? "Ingame" : mainSceneName);
 }
 
 }  // namespace brimtol

@@ -116,6 +116,14 @@ void LeaderboardViewController::ConfirmBtn() {
     }
     usernameInputField->SetText(name);
     const engine::Ref<LeaderboardViewController> self(this);
+    if (Client().IsVerified()) {
+        Client().AttachName(name, [self](LeaderboardManager::NameOutcome outcome) {
+            if (LeaderboardViewController* screen = self.Get()) {
+                screen->NameAttachedHandler(outcome);
+            }
+        });
+        return;
+    }
     Client().CheckUsernameExists(name, [self](bool isExists) {
         if (LeaderboardViewController* screen = self.Get()) {
             screen->NameCheckHandler(isExists);
@@ -123,17 +131,36 @@ void LeaderboardViewController::ConfirmBtn() {
     });
 }
 
+// The verified board has stored the name already when it took it.
+void LeaderboardViewController::NameAttachedHandler(LeaderboardManager::NameOutcome outcome) {
+    switch (outcome) {
+        case LeaderboardManager::NameOutcome::Taken:
+            ShowError("The Username Already Exists !");
+            return;
+        case LeaderboardManager::NameOutcome::Refused:
+            ShowError("Please Choose A Different Username !");
+            return;
+        case LeaderboardManager::NameOutcome::Attached:
+            ShowBoard();
+            return;
+    }
+}
+
 void LeaderboardViewController::NameCheckHandler(bool isExists) {
     if (isExists) {
         ShowError("The Username Already Exists !");
         return;
     }
-    errorTxt->gameObject().SetActive(false);
-    setUsernameView->SetActive(false);
-    leaderboardView->SetActive(true);
     engine::Preferences::Current().SetString(PreferenceKey::SAVED_USER_NAME_PPK,
                                              usernameInputField->text());
     Client().SetPlayerLeaderboardData();
+    ShowBoard();
+}
+
+void LeaderboardViewController::ShowBoard() {
+    errorTxt->gameObject().SetActive(false);
+    setUsernameView->SetActive(false);
+    leaderboardView->SetActive(true);
     CreateItemsAndSetLocalUser();
 }
 

@@ -9,6 +9,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "services/leaderboard_manager.h"
 #include "services/player_leaderboard_data.h"
 
 namespace brimtol {
@@ -16,8 +17,9 @@ namespace brimtol {
 class LeaderboardItemController;
 
 // The leaderboard panel of the home screen: checks the device is online, asks for a
-// unique name while none is stored, then shows the board best first, a row every
-// 0.05 s, with the player's own rank and level on a line of their own.
+// unique name while none is stored (on a verified board, attached to the player's entry), then
+// shows the board best first, a row every 0.05 s, with the player's own rank and level on a line
+// of their own.
 class LeaderboardViewController : public engine::Component {
   public:
     engine::GameObject* noInternetConectionView = nullptr;
@@ -48,6 +50,8 @@ class LeaderboardViewController : public engine::Component {
   private:
     void ConnectivityHandler(bool isConnect);
     void NameCheckHandler(bool isExists);
+    void NameAttachedHandler(LeaderboardManager::NameOutcome outcome);
+    void ShowBoard();
     void BoardHandler(std::vector<PlayerLeaderboardData> data);
     void ShowError(const char* message);
     void CreateItemsAndSetLocalUser();

@@ -1,6 +1,7 @@
 #include "services/share_manager.h"
 
 #include "engine/platform/url_opener.h"
+#include "replay/replay_codec.h"
 #include "services/url_escape.h"
 
 namespace brimtol {
@@ -18,6 +19,15 @@ std::string ShareManager::FacebookLink() const {
         link += "&picture=" + pictureUrl;
     }
     return link + "&caption=" + caption + "&description=" + description;
+}
+
+std::string ShareManager::RunLink(const Replay& replay) const {
+    // Base64url needs no escaping in a fragment.
+    return replayPageUrl + "#replay=" + ReplayCodec::EncodeText(replay);
+}
+
+engine::LinkSharing::Outcome ShareManager::ShareRun(const Replay& replay) const {
+    return engine::LinkSharing::Pass(RunLink(replay));
 }
 
 void ShareManager::TwitterShare() const {

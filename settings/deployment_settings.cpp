@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kShippedName = "content/settings.json";
 constexpr const char* kCountProblem = "must be a whole number, -1 (no limit) or more";
+constexpr const char* kSwitchProblem = "must be true or false";
+constexpr const char* kSwitchTextProblem = "must be \"true\" or \"false\"";
 
 // Why a text cannot be used, or nullptr when it can. Never quotes the value.
 using Check = const char* (*)(std::string_view value);
@@ -94,6 +96,14 @@ const char* AppId(std::string_view value) {
     return Consists(value, 16, IsDigit) ? nullptr : "must be 16 decimal digits";
 }
 
+// A shared run's link is this address and a fragment of its own.
+const char* ReplayPage(std::string_view value) {
+    if (const char* problem = OptionalWebAddress(value)) {
+        return problem;
+    }
+    return value.find('#') == std::string_view::npos ? nullptr : "must not hold a \"#\"";
+}
+
 const char* HoldModeName(std::string_view value) {
     return engine::HoldControl::ModeNamed(value) ? nullptr : "must be \"hold\" or \"toggle\"";
 }
@@ -105,8 +115,9 @@ const char* MotionName(std::string_view value) {
 struct Setting {
     std::string_view key;
     std::string_view variable;
-    // Texts are checked by `check`; whole numbers are counts where -1 means no limit.
-    std::variant<std::string Settings::*, int Settings::*> field;
+    // Texts are checked by `check`; whole numbers are counts where -1 means no limit; switches
+    // are JSON's true and false (in the environment, "true" and "false").
+    std::variant<std::string Settings::*, int Settings::*, bool Settings::*> field;
     Check check = AnyText;
     bool secret = false;
 };
@@ -118,6 +129,7 @@ const Setting kSettings[] = {
      &Settings::leaderboardPrivateCode, PrivateCode, true},
     {"leaderboardPublicCode", "BRIMTOL_LEADERBOARD_PUBLIC_CODE", &Settings::leaderboardPublicCode,
      PublicCode, true},
+    {"leaderboardVerified", "BRIMTOL_LEADERBOARD_VERIFIED", &Settings::leaderboardVerified},
     {"internetCheckUrl", "BRIMTOL_INTERNET_CHECK_URL", &Settings::internetCheckUrl,
      OptionalWebAddress},
     {"maxUser", "BRIMTOL_MAX_USER", &Settings::maxUser},
@@ -130,6 +142,7 @@ const Setting kSettings[] = {
     {"tweetLanguage", "BRIMTOL_TWEET_LANGUAGE", &Settings::tweetLanguage},
     {"caption", "BRIMTOL_CAPTION", &Settings::caption},
     {"description", "BRIMTOL_DESCRIPTION", &Settings::description},
+    {"replayPageUrl", "BRIMTOL_REPLAY_PAGE_URL", &Settings::replayPageUrl, ReplayPage},
     {"urlOpenerCommand", "BRIMTOL_URL_OPENER", &Settings::urlOpenerCommand, ProgramName},
     {"holdMode", "BRIMTOL_HOLD_MODE", &Settings::holdMode, HoldModeName},
     {"motion", "BRIMTOL_MOTION", &Settings::motion, MotionName},
@@ -159,6 +172,17 @@ std::string ShownKey(std::string_view key) {
     throw SettingsError(where + ": " + problem);
 }
 
+// What a setting says of a value of the wrong type.
+const char* TypeProblem(const Setting& setting) {
+    if (std::holds_alternative<int Settings::*>(setting.field)) {
+        return kCountProblem;
+    }
+    if (std::holds_alternative<bool Settings::*>(setting.field)) {
+        return kSwitchProblem;
+    }
+    return "must be a string";
+}
+
 // A number too large for any type, or nesting too deep to read, stops the parse inside the value
 // of `key` (none: outside every setting). It is refused as that setting refuses any value it
 // cannot use.
@@ -170,8 +194,7 @@ std::string UnusableValueMessage(const std::string& fileName, const std::string*
     if (setting == nullptr) {
         return fileName + ": " + ShownKey(*key) + ": unknown setting";
     }
-    const bool count = std::holds_alternative<int Settings::*>(setting->field);
-    return fileName + ": " + *key + ": " + (count ? kCountProblem : "must be a string");
+    return fileName + ": " + *key + ": " + TypeProblem(*setting);
 }
 
 // A refused parse names the spot and the setting being read, never the text around it, which
@@ -237,10 +260,29 @@ std::optional<std::int64_t> TextWholeNumber(std::string_view text) {
     return number;
 }
 
+void StoreSwitch(Settings& settings, const Setting& setting, std::optional<bool> value,
+                 const std::string& where, const char* problem) {
+    if (!value) {
+        Fail(where, problem);
+    }
+    settings.*std::get<bool Settings::*>(setting.field) = *value;
+}
+
+std::optional<bool> TextSwitch(std::string_view text) {
+    if (text == "true" || text == "false") {
+        return text == "true";
+    }
+    return std::nullopt;
+}
+
 void StoreJson(Settings& settings, const Setting& setting, const Json& value,
                const std::string& where) {
     if (std::holds_alternative<int Settings::*>(setting.field)) {
         StoreCount(settings, setting, JsonWholeNumber(value), where);
+    } else if (std::holds_alternative<bool Settings::*>(setting.field)) {
+        StoreSwitch(settings, setting,
+                    value.is_boolean() ? std::optional(value.get<bool>()) : std::nullopt, where,
+                    kSwitchProblem);
     } else if (value.is_string()) {
         StoreText(settings, setting, value.get<std::string>(), where);
     } else {
@@ -282,6 +324,8 @@ void ApplyEnvironment(Settings& settings, const Settings::Environment& environme
         const std::string where = "environment variable " + std::string(setting.variable);
         if (std::holds_alternative<int Settings::*>(setting.field)) {
             StoreCount(settings, setting, TextWholeNumber(found->second), where);
+        } else if (std::holds_alternative<bool Settings::*>(setting.field)) {
+            StoreSwitch(settings, setting, TextSwitch(found->second), where, kSwitchTextProblem);
         } else {
             StoreText(settings, setting, found->second, where);
         }
@@ -349,6 +393,8 @@ std::string Settings::DebugString() const {
         std::string shown;
         if (const auto* count = std::get_if<int Settings::*>(&setting.field)) {
             shown = std::to_string(this->**count);
+        } else if (const auto* on = std::get_if<bool Settings::*>(&setting.field)) {
+            shown = this->**on ? "true" : "false";
         } else {
             const std::string& value = this->*std::get<std::string Settings::*>(setting.field);
             shown = setting.secret ? (value.empty() ? "(not set)" : "(set)") : Quoted(value);

@@ -20,6 +20,7 @@
 //      leaderboardServiceUrl    BRIMTOL_LEADERBOARD_URL
 //      leaderboardPrivateCode   BRIMTOL_LEADERBOARD_PRIVATE_CODE
 //      leaderboardPublicCode    BRIMTOL_LEADERBOARD_PUBLIC_CODE
+//      leaderboardVerified      BRIMTOL_LEADERBOARD_VERIFIED
 //      internetCheckUrl         BRIMTOL_INTERNET_CHECK_URL
 //      maxUser                  BRIMTOL_MAX_USER
 //      appUrl                   BRIMTOL_APP_URL
@@ -31,6 +32,7 @@
 //      tweetLanguage            BRIMTOL_TWEET_LANGUAGE
 //      caption                  BRIMTOL_CAPTION
 //      description              BRIMTOL_DESCRIPTION
+//      replayPageUrl            BRIMTOL_REPLAY_PAGE_URL
 //      urlOpenerCommand         BRIMTOL_URL_OPENER
 //      holdMode                 BRIMTOL_HOLD_MODE
 //      motion                   BRIMTOL_MOTION
@@ -57,6 +59,10 @@ struct DeploymentSettings {
     std::string leaderboardPrivateCode;
     // Secret read code of the board: empty, or 24 lower-case hexadecimal digits.
     std::string leaderboardPublicCode;
+    // Whether the board is a verified one (made with `create-board --verified`): levels count
+    // only through replays the service plays, sent with a player key. Told, never guessed from
+    // the service's replies; the game's built-in service is always a classic board.
+    bool leaderboardVerified = false;
     // What the connectivity probe requests; empty means the leaderboard service's /health.
     std::string internetCheckUrl;
     // Most rows the leaderboard screen shows; -1 means no limit.
@@ -75,6 +81,10 @@ struct DeploymentSettings {
     std::string tweetLanguage;
     std::string caption;
     std::string description;
+    // The game's web page, which plays the run a shared link carries after "#replay=": empty (as
+    // shipped) or an http:// or https:// address without a fragment. Empty: the desktop game
+    // shares no runs; the page gives its own address.
+    std::string replayPageUrl;
     // The program that opens links in the browser.
     std::string urlOpenerCommand;
     // How the player drives the ball: "hold" (while the screen is held) or "toggle" (one tap

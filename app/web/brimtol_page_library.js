@@ -12,9 +12,29 @@ mergeInto(LibraryManager.library, {
     return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
   },
 
-  // 1 when the player asked the system for less motion (prefers-reduced-motion), else 0.
-  brimtol_page_reduced_motion: function() {
-    return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+  // The run a shared link carries: the text after "#replay=" in the page's address (unescaped,
+  // and cut where no replay could still be going, so that the game refuses it rather than
+  // copies it whole), as text the caller frees; 0 when the address has no such fragment.
+  brimtol_page_shared_run: function() {
+    var prefix = '#replay=';
+    var hash = window.location.hash;
+    if (hash.indexOf(prefix) !== 0) {
+      return 0;
+    }
+    var text = hash.slice(prefix.length, prefix.length + 100000);
+    try {
+      text = decodeURIComponent(text);
+    } catch (e) {
+    }
+    return allocateUTF8(text);
+  },
+
+  // Takes the fragment off the page's address without a reload, so that a reload starts afresh.
+  brimtol_page_forget_shared_run: function() {
+    if (window.location.hash && window.history && window.history.replaceState) {
+      window.history.replaceState(window.history.state, '',
+                                  window.location.pathname + window.location.search);
+    }
   },
 
   // Shows why the game cannot start where the page would show the game.

@@ -2,10 +2,14 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
+#include "content/scenes/note_card_layout.h"
 #include "content/scenes/pause_card_layout.h"
 #include "content/sounds/sound_bank.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/hold_control.h"
 #include "engine/ui/canvas.h"
@@ -14,7 +18,17 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "gameplay/ingame_manager.h"
+#include "gameplay/replay_playback.h"
+#include "screens/watch_view_controller.h"
 #include "tools/view_name.h"
+
+extern "C" {
+// brimtol_page_library.js: the text after "#replay=" in the page's address, which the caller
+// frees, or 0 when the address has no such fragment.
+char* brimtol_page_shared_run();
+// brimtol_page_library.js: takes the fragment off the page's address.
+void brimtol_page_forget_shared_run();
+}
 
 namespace brimtol {
 
@@ -66,6 +80,11 @@ void AddShownUi(nlohmann::ordered_json& state) {
     state["buttons"] = std::move(buttons);
 }
 
+bool Watching() {
+    const ReplayPlayback* playback = ReplayPlayback::Instance();
+    return playback != nullptr && playback->Watching();
+}
+
 bool LevelInPlay() {
     const IngameManager* manager = IngameManager::Instance();
     return manager != nullptr && manager->IngameState() == IngameState::Ingame_Playing;
@@ -100,14 +119,47 @@ BrowserGame::BrowserGame(engine::WebCanvas& canvas)
 BrowserGame::~BrowserGame() = default;
 
 void BrowserGame::Start() {
+    QueueSharedRun();
     session_.Begin();
     loop_.Start();
+}
+
+// The boot scene goes on to the game scene when a run waits there.
+void BrowserGame::QueueSharedRun() {
+    char* text = brimtol_page_shared_run();
+    if (text == nullptr) {
+        return;
+    }
+    sharedLink_ = true;
+    std::string error;
+    std::shared_ptr<const Replay> replay = ReplayPlayback::ReadWatchable(text, error);
+    std::free(text);
+    if (replay == nullptr) {
+        engine::Log::Warning("the page's link holds no run to watch: " + error);
+        sharedLinkNote_ = kNoRunInLink;
+        return;
+    }
+    const int level = replay->level;
+    ReplayPlayback::Queue(std::move(replay), ReplayPlayback::Mode::Watch,
+                          WatchViewController::Caption("Shared run", level));
+}
+
+void BrowserGame::LeaveSharedLink() {
+    brimtol_page_forget_shared_run();
+    if (!sharedLinkNote_.empty()) {
+        BuildNoteCard(sharedLinkNote_);
+    }
+    sharedLink_ = false;
+    sharedLinkNote_.clear();
 }
 
 void BrowserGame::AfterFrame() {
     const engine::Runtime& runtime = session_.runtime();
     const double gameTime = runtime.GameTime() - runtime.DeltaTime();
     session_.AfterFrame();
+    if (sharedLink_ && session_.runtime().ActiveSceneName() == "Home") {
+        LeaveSharedLink();
+    }
     work_.Add(gameTime, loop_.clock().LastWorkSeconds(), loop_.surface().DrawCalls(), 0, 0);
     intervals_.Add(gameTime, loop_.clock().LastStep(), 0, 0, 0);
     if (firstFrameMs_ == 0.0) {
@@ -129,6 +181,7 @@ std::string BrowserGame::StateJson() const {
     state["gameState"] = manager != nullptr ? IngameStateName(manager->IngameState()) : "";
     state["gameTime"] = session_.runtime().GameTime();
     state["motion"] = session_.motion() == MotionMode::Reduced ? "reduced" : "full";
+    state["watching"] = Watching();
     state["paused"] = pause_.IsPaused();
     state["hidden"] = loop_.PageHidden();
     state["contextLost"] = canvas_.IsContextLost();

@@ -1,7 +1,8 @@
 // Brimtol's page: starts the game (brimtol.js) at once and fetches, meanwhile, the settings the
 // service that serves the page gives it (the leaderboard's codes); the game itself waits for
-// them (brimtol_pre.js). The board is this page's own origin. Offline, the settings are missing
-// and the game plays on without its board.
+// them (brimtol_pre.js). The board is this page's own origin, and the page's own address is where
+// the runs it shares play. Offline, the settings are missing and the game plays on without its
+// board.
 (function() {
   'use strict';
 
@@ -24,8 +25,17 @@
       Object.keys(config).forEach(function(key) {
         page[key] = config[key];
       });
+      // The runs the game shares play on this page, wherever it is served.
+      page.replayPageUrl = origin + window.location.pathname;
       return JSON.stringify(page);
     });
+
+  // A shared link opened in a page already open changes only the fragment: start again on it.
+  window.addEventListener('hashchange', function() {
+    if (window.location.hash.indexOf('#replay=') === 0) {
+      window.location.reload();
+    }
+  });
 
   window.Module = {
     canvas: document.getElementById('canvas'),

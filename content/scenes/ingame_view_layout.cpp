@@ -4,6 +4,7 @@
 #include "screens/end_game_view_controller.h"
 #include "screens/playing_view_controller.h"
 #include "screens/revive_view_controller.h"
+#include "screens/watch_view_controller.h"
 
 namespace brimtol {
 
@@ -15,6 +16,16 @@ constexpr glm::vec2 kLevelDisc{116.0f, 116.0f};
 // The box a level number shrinks to fit: its corners stay inside the disc, so every level
 // up to 2147483647 (and the next one) shows whole on its badge.
 constexpr glm::vec2 kLevelNumberBox{92.0f, 64.0f};
+// The run's share button sits between the prompt and the corner buttons, clear of both on every
+// screen shape (the corners are furthest in on the narrowest canvas, 720 wide and 1280 high).
+constexpr glm::vec2 kShareRunPosition{0.0f, -300.0f};
+constexpr glm::vec2 kShareRunBox{420.0f, 110.0f};
+// The watch card hangs at the bottom, below the ball and the tower ahead of it, its texts on the
+// left and the close button on the right.
+constexpr glm::vec2 kWatchCard{660.0f, 236.0f};
+constexpr float kWatchInset = 28.0f;
+constexpr float kWatchCloseBox = 120.0f;
+constexpr float kWatchTextWidth = kWatchCard.x - 2.0f * kWatchInset - kWatchCloseBox;
 
 engine::RectTransform* StretchedView(const char* name, engine::Transform* parent) {
     return MakeRect(name, parent, UiPlace::Stretch());
@@ -115,9 +126,57 @@ EndGameViewController* BuildEndGameView(engine::Transform* parent) {
     end->nativeShareButtonViewTrans =
         MakeIconButton("NativeShareButton", view, UiPlace::At({1.0f, 0.0f}, {150.0f, 60.0f}, box),
                        Icon::Share, UiPalette::kInk, [end] { end->NativeShareBtn(); });
+    engine::Button* shareRun = MakeTextButton(
+        "ShareRunButton", view, UiPlace::At(kCentre, kShareRunPosition, kShareRunBox),
+        EndGameViewController::kShareRunCaption, [end] { end->ShareRunBtn(); });
+    end->shareRunButtonTrans = shareRun->gameObject().GetComponent<engine::RectTransform>();
+    end->shareRunButtonTrans->transform().SetLocalScale(glm::vec3(0.0f));
+    end->shareRunCaptionTxt = shareRun->gameObject().GetComponentInChildren<engine::Text>();
+    end->shareRunCaptionTxt->bestFit = true;
+    end->shareRunCaptionTxt->minFontSize = 28.0f;
 
     root->gameObject().SetActive(false);
     return end;
+}
+
+// A text of the watch card, on its left, `top` down from the card's top edge.
+engine::Text* WatchText(const char* name, engine::Transform* card, float top, float height,
+                        float size, engine::Color color) {
+    engine::Text* text = MakeText(
+        name, card, UiPlace::At({0.0f, 1.0f}, {kWatchInset, -top}, {kWatchTextWidth, height}), "",
+        size, color);
+    text->alignment = engine::TextAnchor::MiddleLeft;
+    text->bestFit = true;
+    text->minFontSize = 0.6f * size;
+    return text;
+}
+
+WatchViewController* BuildWatchView(engine::Transform* parent) {
+    engine::RectTransform* root = StretchedView("WatchView", parent);
+    auto* watch = root->gameObject().AddComponent<WatchViewController>();
+    engine::Image* card =
+        MakeImage("Card", &root->transform(),
+                  UiPlace::At({0.5f, 0.0f}, {0.0f, WatchViewController::kParkedY}, kWatchCard),
+                  UiPalette::kPaper, 40.0f);
+    card->raycastTarget = true;
+    auto* tap = card->gameObject().AddComponent<engine::Button>();
+    tap->targetGraphic = card;
+    tap->onClick.push_back([watch] { watch->CardBtn(); });
+    watch->cardButton = tap;
+    watch->cardTrans = card->rectTransform();
+    engine::Transform* face = &card->transform();
+    // A usual caption takes one line; a long name takes a second before it shrinks.
+    watch->captionTxt = WatchText("Caption", face, 20.0f, 92.0f, 36.0f, UiPalette::kInk);
+    watch->captionTxt->wrap = true;
+    watch->statusTxt = WatchText("Status", face, 118.0f, 52.0f, 36.0f, UiPalette::kInk);
+    watch->hintTxt = WatchText("Hint", face, 174.0f, 40.0f, 28.0f, WatchViewController::kQuietInk);
+    watch->hintTxt->SetText("Tap to go home");
+    MakeIconButton("CloseButton", face,
+                   UiPlace::At({1.0f, 0.5f}, {-kWatchInset + 0.1f * kWatchCloseBox, 0.0f},
+                               glm::vec2(kWatchCloseBox)),
+                   Icon::Close, UiPalette::kAccent, [watch] { watch->CloseBtn(); });
+    root->gameObject().SetActive(false);
+    return watch;
 }
 
 }  // namespace
@@ -129,6 +188,7 @@ IngameViewController* BuildIngameView(engine::Transform* parent) {
     host->playingViewControl = BuildHud(view);
     host->reviveViewControl = BuildReviveView(view);
     host->endGameViewControl = BuildEndGameView(view);
+    host->watchViewControl = BuildWatchView(view);
     root->gameObject().SetActive(false);
     return host;
 }

@@ -5,8 +5,8 @@
 
 namespace brimtol {
 
-// The in-game view under `parent` with its three sub-views (HUD, revive countdown and
-// end-of-level view), every element parked off-screen; all inactive until shown.
+// The in-game view under `parent` with its four sub-views (HUD, revive countdown, end-of-level
+// view and the card of a watched run), every element parked off-screen; all inactive until shown.
 IngameViewController* BuildIngameView(engine::Transform* parent);
 
 }  // namespace brimtol

@@ -4,6 +4,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/vertical_layout_group.h"
+#include "screens/passing_note.h"
 #include "services/leaderboard_item_controller.h"
 
 namespace brimtol {
@@ -49,6 +50,9 @@ constexpr float kLevelSize = 40.0f;
 constexpr float kLevelFloor = 16.0f;
 static_assert(kTextInset + kNameWidth < kCardWidth - 2.0f * kInset - kTextInset - kLevelWidth,
               "a row's name and level boxes leave a gap between them");
+// The board's note lies over the foot of the list, just above the player's own line.
+constexpr glm::vec2 kNoteBox{kCardWidth - 4.0f * kInset, 76.0f};
+constexpr float kNoteBottom = kListBottom + 12.0f;
 
 engine::Text* FittedText(const char* name, engine::Transform* parent, const UiPlace& place,
                          float size, float floor, TextAnchor alignment, engine::Color color) {
@@ -78,17 +82,38 @@ void RowTexts(engine::Transform* line, engine::Color color, engine::Text*& nameT
         FittedText("Level", line, level, kLevelSize, kLevelFloor, TextAnchor::MiddleRight, color);
 }
 
-// A row on its backing; the content's layout group places it.
-engine::Prefab RowPrefab() {
-    return [] {
+// A row on its backing, which takes a tap; the content's layout group places it.
+engine::Prefab RowPrefab(PassingNote* note) {
+    return [note] {
         const UiPlace place{
             .anchorMin = {0.0f, 1.0f}, .anchorMax = {1.0f, 1.0f}, .size = {0.0f, kRowHeight}};
         engine::Image* plate = MakeImage("Row", nullptr, place, kRowPlate, 20.0f);
+        plate->raycastTarget = true;
         auto* item = plate->gameObject().AddComponent<LeaderboardItemController>();
         item->plateImg = plate;
+        item->watchNote = note;
+        auto* tap = plate->gameObject().AddComponent<engine::Button>();
+        tap->targetGraphic = plate;
+        tap->onClick.push_back([item] { item->WatchBtn(); });
         RowTexts(&plate->transform(), UiPalette::kPaper, item->usernameTxt, item->levelTxt);
         return &plate->gameObject();
     };
+}
+
+// The line the board says for a while when a tapped row has no run to watch.
+PassingNote* BuildBoardNote(engine::Transform* panel) {
+    engine::RectTransform* root =
+        MakeRect("WatchNote", panel, UiPlace::At({0.5f, 0.0f}, {0.0f, kNoteBottom}, kNoteBox));
+    auto* note = root->gameObject().AddComponent<PassingNote>();
+    engine::Image* plate =
+        MakeImage("Plate", &root->transform(), UiPlace::Stretch(), UiPalette::kAccent, 24.0f);
+    UiPlace inside = UiPlace::Stretch();
+    inside.size = {-2.0f * kTextInset, 0.0f};
+    note->lineTxt = FittedText("Line", &plate->transform(), inside, 38.0f, 22.0f,
+                               TextAnchor::MiddleCenter, UiPalette::kPaper);
+    note->plate = &plate->gameObject();
+    note->plate->SetActive(false);
+    return note;
 }
 
 engine::GameObject* BuildNoInternetPanel(engine::Transform* card) {
@@ -144,7 +169,7 @@ void BuildNamePanel(LeaderboardViewController* screen, engine::Transform* card) 
     screen->setUsernameView = &panel->gameObject();
 }
 
-void BuildBoardPanel(LeaderboardViewController* screen, engine::Transform* card) {
+PassingNote* BuildBoardPanel(LeaderboardViewController* screen, engine::Transform* card) {
     engine::RectTransform* panel = MakeRect("Board", card, UiPlace::Stretch());
     UiPlace viewportPlace = UiPlace::Stretch();
     viewportPlace.position = {0.0f, 0.5f * (kListBottom - kListTop)};
@@ -166,8 +191,10 @@ void BuildBoardPanel(LeaderboardViewController* screen, engine::Transform* card)
                                        kOwnPlate, 20.0f);
     RowTexts(&ownLine->transform(), UiPalette::kInk, screen->localUsernameTxt,
              screen->localLevelTxt);
+    PassingNote* note = BuildBoardNote(&panel->transform());
     panel->gameObject().SetActive(false);
     screen->leaderboardView = &panel->gameObject();
+    return note;
 }
 
 engine::Image* BuildCard(LeaderboardViewController* screen, engine::Transform* root) {
@@ -194,7 +221,6 @@ engine::Image* BuildCard(LeaderboardViewController* screen, engine::Transform* r
 LeaderboardViewController* BuildLeaderboardView(engine::Transform* parent) {
     engine::RectTransform* root = MakeRect("LeaderboardView", parent, UiPlace::Stretch());
     auto* screen = root->gameObject().AddComponent<LeaderboardViewController>();
-    screen->leaderboardItemControlPrefab = RowPrefab();
 
     // The shade takes every press that misses the card's buttons, so none reaches the
     // home view's play area underneath.
@@ -205,7 +231,7 @@ LeaderboardViewController* BuildLeaderboardView(engine::Transform* parent) {
     engine::Transform* card = &BuildCard(screen, &root->transform())->transform();
     screen->noInternetConectionView = BuildNoInternetPanel(card);
     BuildNamePanel(screen, card);
-    BuildBoardPanel(screen, card);
+    screen->leaderboardItemControlPrefab = RowPrefab(BuildBoardPanel(screen, card));
     root->gameObject().SetActive(false);
     return screen;
 }

@@ -40,6 +40,7 @@ ShareManager* BuildShareManager(engine::Transform& parent, const DeploymentSetti
     share->tweetLanguage = settings.tweetLanguage;
     share->caption = settings.caption;
     share->description = settings.description;
+    share->replayPageUrl = settings.replayPageUrl;
     return share;
 }
 
@@ -51,6 +52,7 @@ LeaderboardManager* BuildLeaderboardManager(engine::Transform& parent,
     client->leaderboardServiceUrl = settings.leaderboardServiceUrl;
     client->leaderboardPrivateCode = settings.leaderboardPrivateCode;
     client->leaderboardPublicCode = settings.leaderboardPublicCode;
+    client->leaderboardVerified = settings.leaderboardVerified;
     client->internetCheckUrl = settings.internetCheckUrl;
     return client;
 }

@@ -14,6 +14,7 @@ void HttpClient::CompleteAsFailure(Request& request, std::string error) {
     request.networkFailed = true;
     request.httpStatus = 0;
     request.body.clear();
+    request.retryAfter.reset();
     request.error = std::move(error);
     request.done_ = true;
 }
@@ -34,6 +35,11 @@ std::shared_ptr<HttpClient::Request> NullHttpClient::Get(std::string, std::size_
     auto request = std::make_shared<Request>();
     CompleteAsFailure(*request, "network unavailable");
     return request;
+}
+
+std::shared_ptr<HttpClient::Request> NullHttpClient::Post(std::string url, std::string, std::string,
+                                                          std::size_t maxBodyBytes) {
+    return Get(std::move(url), maxBodyBytes);
 }
 
 }  // namespace engine

@@ -3,13 +3,14 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace engine {
 
-// Plain HTTP GET requests that run in the background while the game keeps its frame rate. A
-// routine sends one and looks at it once per frame:
+// Plain HTTP GET and POST requests that run in the background while the game keeps its frame
+// rate. A routine sends one and looks at it once per frame:
 //
 //   auto request = HttpClient::Current().Get(url);
 //   while (!request->isDone()) co_await WaitFrame{};
@@ -19,7 +20,7 @@ namespace engine {
 // the context's stand-in completes every request at once as a network failure. Main thread only.
 class HttpClient {
   public:
-    // The outcome of one GET. The fields are filled when isDone() turns true and do not change
+    // The outcome of one request. The fields are filled when isDone() turns true and do not change
     // afterwards; until then they are empty.
     struct Request {
         bool isDone() const { return done_; }
@@ -35,6 +36,9 @@ class HttpClient {
         std::string error;
         // The reply's body as text (also for statuses of 400 or more); empty after a failure.
         std::string body;
+        // How long the reply asked the client to wait before it tries again (its Retry-After, as
+        // a 429 or 503 gives it); empty when it asked for no wait.
+        std::optional<std::chrono::seconds> retryAfter;
 
       private:
         friend class HttpClient;
@@ -63,6 +67,11 @@ class HttpClient {
     virtual std::shared_ptr<Request> Get(std::string url, std::size_t maxBodyBytes) = 0;
     std::shared_ptr<Request> Get(std::string url) { return Get(std::move(url), kMaxBodyBytes); }
 
+    // Starts a POST of `body` to `url` with the Content-Type `contentType` (none when empty);
+    // otherwise as Get. The body may be a secret: no error text quotes it.
+    virtual std::shared_ptr<Request> Post(std::string url, std::string body,
+                                          std::string contentType, std::size_t maxBodyBytes) = 0;
+
     // Moves every transfer on as far as it can go without waiting and completes the finished
     // ones. Never blocks.
     virtual void Poll() = 0;
@@ -81,6 +90,8 @@ class NullHttpClient final : public HttpClient {
   public:
     using HttpClient::Get;
     std::shared_ptr<Request> Get(std::string url, std::size_t maxBodyBytes) override;
+    std::shared_ptr<Request> Post(std::string url, std::string body, std::string contentType,
+                                  std::size_t maxBodyBytes) override;
     void Poll() override {}
 };
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <utility>
+
 #include "content/scenes/ingame_view_layout.h"
 #include "content/scenes/leaderboard_view_layout.h"
 #include "content/scenes/ui_factory.h"
@@ -15,7 +18,10 @@
 #include "engine/render/gl/rgba_image.h"
 #include "engine/render/gl/ui_renderer.h"
 #include "engine/ui/canvas.h"
+#include "screens/end_game_view_controller.h"
+#include "screens/passing_note.h"
 #include "screens/playing_view_controller.h"
+#include "screens/watch_view_controller.h"
 #include "services/leaderboard_item_controller.h"
 #include "tests/gl/gl_test_support.h"
 #include "tests/services/layout_probe.h"
@@ -38,6 +44,30 @@ engine::Color ColorOf(glm::u8vec4 p) {
 int Distance(glm::u8vec4 a, glm::u8vec4 b) {
     const glm::ivec3 d = glm::abs(glm::ivec3(a) - glm::ivec3(b));
     return d.r + d.g + d.b;
+}
+
+// Keeps a picture for a person to look at when BRIMTOL_SCREEN_PICTURES names a folder.
+void Keep(const RgbaImage& image, const std::string& name) {
+    const char* folder = std::getenv("BRIMTOL_SCREEN_PICTURES");
+    std::string error;
+    if (folder != nullptr && !image.WritePng(std::string(folder) + "/" + name + ".png", error)) {
+        ADD_FAILURE() << error;
+    }
+}
+
+// The face of an icon button: the disc that shows and takes the pointer.
+Rect Face(const engine::RectTransform& button) {
+    return RectOf(*Find<engine::Image>(button.transform(), "Face"));
+}
+
+// No two of the named rectangles share more than an edge.
+void ExpectApart(const std::vector<std::pair<const char*, Rect>>& parts) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        for (std::size_t j = i + 1; j < parts.size(); ++j) {
+            EXPECT_FALSE(Overlap(parts[i].second, parts[j].second))
+                << parts[i].first << " meets " << parts[j].first;
+        }
+    }
 }
 
 // Real views of the game drawn alone, on black, into an offscreen picture of each window shape.
@@ -153,6 +183,119 @@ TEST_F(ScreenPicturesTest, LevelNumbersStayOnTheirBadges) {
     }
 }
 
+// The card over a watched run, while it plays and once it is over, with the HUD above it: each
+// text lies whole on the card and clear of the others and of the close button, and the card
+// stays on the screen and clear of the HUD.
+TEST_F(ScreenPicturesTest, TheWatchCardsTextsFitOnItClearOfEachOtherAndOfTheHud) {
+    IngameViewController* host = BuildIngameView(&canvas->transform());
+    host->gameObject().SetActive(true);
+    PlayingViewController* hud = host->playingViewControl;
+    hud->gameObject().SetActive(true);
+    hud->topBarTrans->SetAnchoredPosition({0.0f, 0.0f});
+    hud->immortalModeTimeCountView->SetActive(true);
+    WatchViewController* watch = host->watchViewControl;
+    watch->gameObject().SetActive(true);
+    watch->cardTrans->SetAnchoredPosition({0.0f, WatchViewController::kShownY});
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* status;
+        bool over;
+    } cases[] = {
+        {"during", "Alice · Level 12", "Watching", false},
+        {"failed", "Shared run · Level 2147483647", "Failed at 99 %", true},
+        {"longest", "Wwwwwwwwwwwwwwwwwwww · Level 2147483647", "The recording ends here", true},
+    };
+    for (const Shape& shape : kShapes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + c.name);
+            watch->captionTxt->SetText(c.caption);
+            watch->statusTxt->SetText(c.status);
+            watch->hintTxt->gameObject().SetActive(c.over);
+            const RgbaImage image = Render(shape.pixels);
+            Keep(image, std::string("watch-card-") + c.name + "-" + shape.name);
+            const Rect card = RectOf(*watch->cardTrans);
+            EXPECT_TRUE(Inside(card, canvas->FullRect()));
+            std::vector<std::pair<const char*, Rect>> parts = {
+                {"caption", InkRect(*watch->captionTxt)},
+                {"status", InkRect(*watch->statusTxt)},
+                {"close", Face(*Find<engine::RectTransform>(watch->transform(), "CloseButton"))}};
+            if (c.over) {
+                parts.emplace_back("hint", InkRect(*watch->hintTxt));
+            }
+            for (const auto& [name, rect] : parts) {
+                EXPECT_TRUE(Inside(rect, card)) << name << " leaves the card";
+            }
+            ExpectApart(parts);
+            EXPECT_FALSE(Overlap(card, RectOf(*hud->topBarTrans)));
+            EXPECT_FALSE(Overlap(
+                card,
+                RectOf(*hud->immortalModeTimeCountView->GetComponent<engine::RectTransform>())));
+        }
+    }
+}
+
+// The end-of-level view as it stands once every element has come in, after a completed and a
+// failed level, its run button saying either of its captions: nothing meets anything else, all
+// of it stays on the screen, and the caption stays on its button.
+TEST_F(ScreenPicturesTest, TheEndViewsRunButtonStandsClearOfEveryOtherElement) {
+    IngameViewController* host = BuildIngameView(&canvas->transform());
+    host->gameObject().SetActive(true);
+    EndGameViewController* end = host->endGameViewControl;
+    end->gameObject().SetActive(true);
+    end->levelResultTxt->rectTransform()->SetAnchoredPosition(
+        {0.0f, end->levelResultTxt->rectTransform()->anchoredPosition().y});
+    end->nextLevelTxt->rectTransform()->SetAnchoredPosition(
+        {0.0f, end->nextLevelTxt->rectTransform()->anchoredPosition().y});
+    end->nextLevelTxt->SetText("NEXT LEVEL: 12345");
+    end->homeButtonViewTrans->SetAnchoredPosition({30.0f, 60.0f});
+    end->nativeShareButtonViewTrans->SetAnchoredPosition({-30.0f, 60.0f});
+    end->shareRunButtonTrans->transform().SetLocalScale(glm::vec3(1.0f));
+    for (engine::RectTransform* prompt :
+         {end->tapToNextLevelTextTrans, end->tapToReplayTextTrans}) {
+        prompt->transform().SetLocalScale(glm::vec3(1.0f));
+    }
+    const struct {
+        const char* name;
+        const char* headline;
+        engine::RectTransform* prompt;
+        engine::RectTransform* hidden;
+    } states[] = {
+        {"completed", "LEVEL COMPLETED !", end->tapToNextLevelTextTrans, end->tapToReplayTextTrans},
+        {"failed", "LEVEL FAILED !", end->tapToReplayTextTrans, end->tapToNextLevelTextTrans},
+    };
+    for (const Shape& shape : kShapes) {
+        for (const auto& state : states) {
+            for (const char* caption : {EndGameViewController::kShareRunCaption,
+                                        EndGameViewController::kLinkCopiedCaption}) {
+                SCOPED_TRACE(std::string(shape.name) + ", " + state.name + ", " + caption);
+                end->levelResultTxt->SetText(state.headline);
+                state.prompt->gameObject().SetActive(true);
+                state.hidden->gameObject().SetActive(false);
+                end->shareRunCaptionTxt->SetText(caption);
+                const RgbaImage image = Render(shape.pixels);
+                Keep(image,
+                     std::string("end-view-") + state.name + "-" +
+                         (caption == EndGameViewController::kShareRunCaption ? "share" : "copied") +
+                         "-" + shape.name);
+                const Rect button = RectOf(*end->shareRunButtonTrans);
+                const std::vector<std::pair<const char*, Rect>> parts = {
+                    {"headline", InkRect(*end->levelResultTxt)},
+                    {"next level", InkRect(*end->nextLevelTxt)},
+                    {"prompt", InkRect(*state.prompt->gameObject().GetComponent<engine::Text>())},
+                    {"home", Face(*end->homeButtonViewTrans)},
+                    {"share", Face(*end->nativeShareButtonViewTrans)},
+                    {"run", button}};
+                for (const auto& [name, rect] : parts) {
+                    EXPECT_TRUE(Inside(rect, canvas->FullRect())) << name << " leaves the screen";
+                }
+                ExpectApart(parts);
+                EXPECT_TRUE(Inside(InkRect(*end->shareRunCaptionTxt), button));
+            }
+        }
+    }
+}
+
 // The leaderboard card with twenty rows: a long name with the longest level on top.
 class LeaderboardPictureTest : public ScreenPicturesTest {
   protected:
@@ -240,6 +383,22 @@ TEST_F(LeaderboardPictureTest, EachRankReadsOnItsRowAndNoTextRunsIntoAnother) {
         const Rect besideClose{{closeRect.min.x - 10.0f, closeRect.min.y},
                                {closeRect.size.x + 10.0f, closeRect.size.y}};
         EXPECT_EQ(InkColumns(bare, besideClose, bare.At(inside.x, inside.y)), glm::ivec2(0));
+
+        // The board's note, over the foot of the list: its line on its plate, the plate on the
+        // card and clear of the player's own line.
+        PassingNote* note = rows.front()->watchNote;
+        for (const char* line :
+             {LeaderboardItemController::kNoRunNote, LeaderboardItemController::kUnplayableNote,
+              LeaderboardItemController::kNoAnswerNote}) {
+            note->Show(line);
+            Keep(Render(shape.pixels), std::string("board-note-") + shape.name);
+            const Rect plate = RectOf(*note->plate->GetComponent<engine::Image>());
+            EXPECT_TRUE(Inside(InkRect(*note->lineTxt), plate)) << line;
+            EXPECT_TRUE(Inside(plate, card));
+            EXPECT_FALSE(
+                Overlap(plate, RectOf(*Find<engine::Image>(screen->transform(), "OwnLine"))));
+        }
+        note->Hide();
     }
 }
 

@@ -43,6 +43,7 @@ TEST(DeploymentSettingsTest, ShippedDefaultsHoldEveryNonSecretSetting) {
     EXPECT_EQ(settings.leaderboardServiceUrl, "");
     EXPECT_EQ(settings.leaderboardPrivateCode, "");
     EXPECT_EQ(settings.leaderboardPublicCode, "");
+    EXPECT_FALSE(settings.leaderboardVerified);
     EXPECT_EQ(settings.internetCheckUrl, "");
     EXPECT_EQ(settings.maxUser, 20);
     EXPECT_EQ(settings.titterAddress, "https://twitter.com/intent/tweet");
@@ -56,6 +57,7 @@ TEST(DeploymentSettingsTest, ShippedDefaultsHoldEveryNonSecretSetting) {
     EXPECT_EQ(settings.description,
               "Enjoy Fun, free games! Challenge yourself or share with friends. Fun and easy to "
               "use games.");
+    EXPECT_EQ(settings.replayPageUrl, "");
     EXPECT_EQ(settings.urlOpenerCommand, "xdg-open");
     EXPECT_EQ(settings.holdMode, "hold");
     EXPECT_EQ(settings.motion, "full");
@@ -64,8 +66,10 @@ TEST(DeploymentSettingsTest, ShippedDefaultsHoldEveryNonSecretSetting) {
 TEST(DeploymentSettingsTest, UserFileOverridesDefaultsAndEnvironmentOverridesBoth) {
     const Settings settings =
         WithUserFile(R"({"maxUser": 5, "caption": "Mine: ", "leaderboardPublicCode": ")" +
-                         kPublicCode + R"(", "leaderboardServiceUrl": "https://board.example"})",
+                         kPublicCode + R"(", "leaderboardServiceUrl": "https://board.example",)" +
+                         R"("leaderboardVerified": true})",
                      {{"BRIMTOL_MAX_USER", "-1"},
+                      {"BRIMTOL_LEADERBOARD_VERIFIED", "false"},
                       {"BRIMTOL_LEADERBOARD_URL", "http://127.0.0.1:8080"},
                       {"BRIMTOL_LEADERBOARD_PRIVATE_CODE", kPrivateCode},
                       {"BRIMTOL_CAPTION", ""}});  // empty counts as unset
@@ -75,6 +79,8 @@ TEST(DeploymentSettingsTest, UserFileOverridesDefaultsAndEnvironmentOverridesBot
     EXPECT_EQ(settings.leaderboardPublicCode, kPublicCode);
     EXPECT_EQ(settings.caption, "Mine: ");
     EXPECT_EQ(settings.tweetLanguage, "en");
+    EXPECT_FALSE(settings.leaderboardVerified);
+    EXPECT_TRUE(WithUserFile(R"({"leaderboardVerified": true})").leaderboardVerified);
 }
 
 // Load itself: the user's file in $XDG_CONFIG_HOME, then every documented variable.
@@ -90,6 +96,8 @@ TEST(DeploymentSettingsTest, LoadReadsTheUserFileAndEveryVariable) {
          [](auto& s) { return s.leaderboardPrivateCode; }},
         {"BRIMTOL_LEADERBOARD_PUBLIC_CODE", kPublicCode,
          [](auto& s) { return s.leaderboardPublicCode; }},
+        {"BRIMTOL_LEADERBOARD_VERIFIED", "true",
+         [](auto& s) { return std::string(s.leaderboardVerified ? "true" : "false"); }},
         {"BRIMTOL_INTERNET_CHECK_URL", "https://probe.example/ok",
          [](auto& s) { return s.internetCheckUrl; }},
         {"BRIMTOL_MAX_USER", "7", [](auto& s) { return std::to_string(s.maxUser); }},
@@ -104,6 +112,8 @@ TEST(DeploymentSettingsTest, LoadReadsTheUserFileAndEveryVariable) {
         {"BRIMTOL_TWEET_LANGUAGE", "de", [](auto& s) { return s.tweetLanguage; }},
         {"BRIMTOL_CAPTION", "Caption: ", [](auto& s) { return s.caption; }},
         {"BRIMTOL_DESCRIPTION", "Described.", [](auto& s) { return s.description; }},
+        {"BRIMTOL_REPLAY_PAGE_URL", "https://brimtol.example/play/",
+         [](auto& s) { return s.replayPageUrl; }},
         {"BRIMTOL_URL_OPENER", "/usr/local/bin/open-link",
          [](auto& s) { return s.urlOpenerCommand; }},
         {"BRIMTOL_HOLD_MODE", "toggle", [](auto& s) { return s.holdMode; }},
@@ -145,6 +155,7 @@ TEST(DeploymentSettingsTest, UserFileThatCannotBeReadIsRefusedByName) {
 TEST(DeploymentSettingsTest, MalformedSettingsAreRefusedNamingTheFileAndTheKey) {
     const std::string file = kUserFile;
     const std::string count = "must be a whole number, -1 (no limit) or more";
+    const std::string onOff = "must be true or false";
     const struct {
         std::string userFile;
         Settings::Environment environment;
@@ -181,9 +192,25 @@ TEST(DeploymentSettingsTest, MalformedSettingsAreRefusedNamingTheFileAndTheKey) 
          {},
          file + ": leaderboardServiceUrl: must not end in \"/\""},
         {R"({"fbAppID": "12345"})", {}, file + ": fbAppID: must be 16 decimal digits"},
+        {R"({"replayPageUrl": "brimtol.example/play"})",
+         {},
+         file + ": replayPageUrl: must be an http:// or https:// address"},
+        {R"({"replayPageUrl": "https://brimtol.example/#replay="})",
+         {},
+         file + ": replayPageUrl: must not hold a \"#\""},
         {R"({"urlOpenerCommand": ""})", {}, file + ": urlOpenerCommand: must name a program"},
         {R"({"motion": "calm"})", {}, file + R"(: motion: must be "full" or "reduced")"},
         {R"({"motion": true})", {}, file + ": motion: must be a string"},
+        {R"({"leaderboardVerified": "true"})", {}, file + ": leaderboardVerified: " + onOff},
+        {R"({"leaderboardVerified": 1})", {}, file + ": leaderboardVerified: " + onOff},
+        {R"({"leaderboardVerified": null})", {}, file + ": leaderboardVerified: " + onOff},
+        {R"({"leaderboardVerified": 1e999})", {}, file + ": leaderboardVerified: " + onOff},
+        {"{}",
+         {{"BRIMTOL_LEADERBOARD_VERIFIED", "True"}},
+         R"(environment variable BRIMTOL_LEADERBOARD_VERIFIED: must be "true" or "false")"},
+        {"{}",
+         {{"BRIMTOL_LEADERBOARD_VERIFIED", "1"}},
+         R"(environment variable BRIMTOL_LEADERBOARD_VERIFIED: must be "true" or "false")"},
         {"{}",
          {{"BRIMTOL_MOTION", "Reduced"}},
          R"(environment variable BRIMTOL_MOTION: must be "full" or "reduced")"},
@@ -269,6 +296,7 @@ TEST(DeploymentSettingsTest, DebugStringHidesTheAccessCodes) {
     EXPECT_EQ(text.find(kPublicCode), std::string::npos);
     EXPECT_NE(text.find("leaderboardPrivateCode: (set)\n"), std::string::npos);
     EXPECT_NE(text.find("caption: \"Check out My New Score: \"\n"), std::string::npos);
+    EXPECT_NE(text.find("leaderboardVerified: false\n"), std::string::npos);
     EXPECT_NE(Settings::Parse(EmbeddedSettingsJson(), std::nullopt, {})
                   .DebugString()
                   .find("leaderboardPublicCode: (not set)\n"),

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,25 @@ class LocalServer {
         });
         server.Get("/moved", [](const httplib::Request&, httplib::Response& reply) {
             reply.set_redirect("/text");
+        });
+        // What arrived: the method, the content type, whether it asked for a go-ahead, the body.
+        server.Post("/echo", [](const httplib::Request& request, httplib::Response& reply) {
+            reply.set_content(request.method + " " + request.get_header_value("Content-Type") +
+                                  (request.has_header("Expect") ? " expect" : "") + "\n" +
+                                  request.body,
+                              "text/plain");
+        });
+        server.Post("/moved", [](const httplib::Request&, httplib::Response& reply) {
+            reply.set_redirect("/echo");
+        });
+        server.Post("/busy", [](const httplib::Request&, httplib::Response& reply) {
+            reply.status = 429;
+            reply.set_header("Retry-After", "7");
+            reply.set_content("slow down", "text/plain");
+        });
+        server.Get("/busy", [](const httplib::Request&, httplib::Response& reply) {
+            reply.status = 503;
+            reply.set_header("Retry-After", "2");
         });
         server.Get(
             R"(/bytes/(\d+))", [](const httplib::Request& request, httplib::Response& reply) {
@@ -184,6 +204,75 @@ TEST(HttpClientTest, RepliesAreReportedWithStatusAndBody) {
     }
 }
 
+TEST(HttpClientTest, PostsSendTheirBodyAndTypeAndReportTheReply) {
+    // Bodies of over 1 KiB go without waiting for the server's go-ahead.
+    const std::string large(16 * 1024, 'r');
+    const std::string json = "application/json";
+    const struct {
+        std::string path;
+        std::string contentType;
+        std::string body;
+        long status;
+        std::string reply;
+        std::optional<std::chrono::seconds> retryAfter;
+    } cases[] = {
+        {"/echo", json, R"({"key":"k"})", 200, "POST application/json\n{\"key\":\"k\"}", {}},
+        {"/echo", json, large, 200, "POST application/json\n" + large, {}},
+        // No type at all, not curl's form type.
+        {"/echo", "", "", 200, "POST \n", {}},
+        {"/busy", json, "{}", 429, "slow down", 7s},
+        // Not followed, as for GET.
+        {"/moved", json, "{}", 302, "", {}},
+    };
+    LocalServer server;
+    CurlHttpClient client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + ", " + std::to_string(c.body.size()) + " bytes");
+        const auto request =
+            client.Post(server.Url(c.path), c.body, c.contentType, HttpClient::kMaxBodyBytes);
+        PollUntilDone(client, *request);
+        ASSERT_TRUE(request->isDone());
+        EXPECT_FALSE(request->networkFailed);
+        EXPECT_EQ(request->httpStatus, c.status);
+        EXPECT_EQ(request->body, c.reply);
+        EXPECT_EQ(request->retryAfter, c.retryAfter);
+    }
+    const auto busy = client.Get(server.Url("/busy"));
+    PollUntilDone(client, *busy);
+    EXPECT_EQ(busy->httpStatus, 503);
+    EXPECT_EQ(busy->retryAfter, std::optional(2s));
+}
+
+TEST(HttpClientTest, PostsThatFailQuoteNeitherTheAddressNorTheBody) {
+    const std::string secret = R"({"key":"Q7cTz0d4Kx1vYw9mSfJ2aBnEe5gHh8pR3uLiWq6oNk_"})";
+    LocalServer server;
+    SilentListener listener(16);
+    CurlHttpClient client({.connectLimit = 5s, .totalLimit = 1s});
+    const struct {
+        std::string url;
+        std::size_t limit;
+        std::string error;
+    } cases[] = {
+        {ClosedPortUrl(kCodePath), HttpClient::kMaxBodyBytes, ""},
+        {listener.Url(kCodePath), HttpClient::kMaxBodyBytes, "timed out after 1 s"},
+        {server.Url("/echo"), 10, "reply larger than 10 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const auto request = client.Post(c.url, secret, "application/json", c.limit);
+        PollUntilDone(client, *request);
+        ASSERT_TRUE(request->isDone());
+        EXPECT_TRUE(request->networkFailed);
+        EXPECT_EQ(request->httpStatus, 0);
+        EXPECT_TRUE(request->body.empty());
+        if (!c.error.empty()) {
+            EXPECT_EQ(request->error, c.error);
+        }
+        ExpectNoAddress(request->error, c.url);
+        EXPECT_EQ(request->error.find("Kx1vYw9m"), std::string::npos) << request->error;
+    }
+}
+
 TEST(HttpClientTest, SeveralRequestsRunAtOnce) {
     LocalServer server;
     CurlHttpClient client;
@@ -326,11 +415,15 @@ TEST(HttpClientTest, TheContextsClientIsPolledEveryFrameByTheFrame) {
 
 TEST(HttpClientTest, WithNoNetworkEveryRequestFailsAtOnce) {
     HeadlessApp app;
-    const auto request = HttpClient::Current().Get("http://127.0.0.1:1/anything");
-    ASSERT_TRUE(request->isDone());
-    EXPECT_TRUE(request->networkFailed);
-    EXPECT_TRUE(request->failed());
-    EXPECT_EQ(request->error, "network unavailable");
+    for (const auto& request :
+         {HttpClient::Current().Get("http://127.0.0.1:1/anything"),
+          HttpClient::Current().Post("http://127.0.0.1:1/anything", "{}", "application/json",
+                                     HttpClient::kMaxBodyBytes)}) {
+        ASSERT_TRUE(request->isDone());
+        EXPECT_TRUE(request->networkFailed);
+        EXPECT_TRUE(request->failed());
+        EXPECT_EQ(request->error, "network unavailable");
+    }
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/scroll_rect.h"
+#include "gameplay/replay_playback.h"
 #include "local_service/local_leaderboard.h"
 #include "records/preference_key.h"
 #include "screens/home_view_controller.h"
+#include "screens/passing_note.h"
 #include "screens_world.h"
 #include "server/leaderboard_store.h"
 #include "services/leaderboard_item_controller.h"
@@ -101,6 +103,15 @@ class HomeLeaderboardTest : public ::testing::Test {
             std::this_thread::sleep_for(1ms);
         }
         return false;
+    }
+
+    // Steps frames a millisecond of wall time apart for `span`: long enough for any loopback reply.
+    void Settle(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            world.Step();
+            std::this_thread::sleep_for(1ms);
+        }
     }
 
     std::vector<LeaderboardItemController*> ShownRows() const {
@@ -194,6 +205,24 @@ TEST_F(HomeLeaderboardTest, ATapOnAButtonInTheListClicksItButADragFromItDoesNot)
     // The card's own buttons still answer a tap.
     world.Tap(Find<engine::RectTransform>(board->transform(), "Close"));
     EXPECT_FALSE(board->gameObject().activeSelf());
+}
+
+// A tap on a row asks the board for the run that verified the name's level; a classic board
+// keeps none, so the board says so for a while and nothing is watched. A drag over the rows is
+// no tap and asks for nothing.
+TEST_F(HomeLeaderboardTest, ATapOnARowAsksForItsRunAndTheBoardSaysWhenThereIsNone) {
+    const PassingNote& note = *ShownRows()[0]->watchNote;
+    Drag(OnName(2), 200.0f, false);
+    Settle(300ms);
+    EXPECT_FALSE(note.IsShowing());
+    world.Tap(OnName(3));
+    ASSERT_TRUE(Await([&] { return note.IsShowing(); }));
+    EXPECT_EQ(note.lineTxt->text(), LeaderboardItemController::kNoRunNote);
+    EXPECT_FALSE(ReplayPlayback::HasQueued());
+    EXPECT_TRUE(board->gameObject().activeSelf());
+    EXPECT_EQ(world.Scene(), "Home");
+    world.StepSeconds(note.showSeconds + 0.1);
+    EXPECT_FALSE(note.IsShowing());
 }
 
 }  // namespace

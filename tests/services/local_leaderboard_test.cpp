@@ -48,9 +48,12 @@ TEST(LocalLeaderboardTest, StartsWhenUnconfiguredAndKeepsItsBoardInTheDataDir) {
     local.reset();
     EXPECT_TRUE(Fetch(first.internetCheckUrl).networkFailed);
 
+    // The game's own board is a classic one, whatever the settings said.
     DeploymentSettings second;
+    second.leaderboardVerified = true;
     local = LocalLeaderboard::StartIfUnconfigured(second, data);
     ASSERT_NE(local, nullptr);
+    EXPECT_FALSE(second.leaderboardVerified);
     EXPECT_TRUE(second.leaderboardPrivateCode == first.leaderboardPrivateCode);
     EXPECT_TRUE(second.leaderboardPublicCode == first.leaderboardPublicCode);
     EXPECT_EQ(BoardOf(second).rfind("Ann Lee|4|", 0), 0u);

@@ -56,6 +56,9 @@ class TempDir {
 
 struct GameOptions {
     std::vector<LevelConfig> levels = {};
+    // The table's identity that the game's replays carry (LevelTable::EmbeddedIdentity() for the
+    // shipped table, as a verifier checks it).
+    std::uint64_t levelTableId = 0;
     // Non-zero: the in-game manager's testingLevel.
     int testingLevel = 0;
     DeploymentSettings settings = {};
@@ -64,6 +67,9 @@ struct GameOptions {
     double dt = 1.0 / 60.0;
     // A real HTTP client (curl) instead of the context's no-network stand-in.
     bool network = false;
+    // The folder of the preferences store when it is to outlive the game (a restart of the game
+    // on the same store); empty: the game's own temporary folder.
+    fs::path dataDir = {};
     // Integers written to the store before any scene loads.
     std::vector<std::pair<std::string, int>> stored = {};
 };
@@ -72,7 +78,8 @@ class TestGame {
   public:
     explicit TestGame(GameOptions options = {})
         : dir_("brimtol-game"), app_(options.dt), levels_(options.levels) {
-        auto store = engine::SqlitePreferences::Open(dir_.path() / "preferences.sqlite3");
+        const fs::path data = options.dataDir.empty() ? dir_.path() : options.dataDir;
+        auto store = engine::SqlitePreferences::Open(data / "preferences.sqlite3");
         for (const auto& [key, value] : options.stored) {
             store->SetInt(key, value);
         }
@@ -84,6 +91,7 @@ class TestGame {
         engine::Random::InitState(options.seed);
         auto setup = std::make_shared<GameSetup>();
         setup->levels = std::move(options.levels);
+        setup->levelTableId = options.levelTableId;
         setup->testingLevel = options.testingLevel;
         setup->settings = std::move(options.settings);
         setup->motion = options.motion;

@@ -124,6 +124,20 @@ class Run {
     await this.page.touch('touchEnd', 195, 500);
     return end;
   }
+
+  // Holding through a level crosses deadly slices sometimes: attempts until one completes it.
+  async completeALevel() {
+    let end = await this.holdToTheEnd();
+    for (let attempt = 1; end.gameState !== 'Ingame_CompletedLevel' && attempt < 20; attempt++) {
+      await this.page.waitForState('the end view', (s) => s.view === 'end');
+      await sleep(300);
+      await this.page.tap(195, 300);
+      await this.page.waitForState('the next attempt', (s) => s.gameState === 'Ingame_Playing', 30);
+      end = await this.holdToTheEnd();
+    }
+    check(end.gameState === 'Ingame_CompletedLevel', 'no attempt completed the level');
+    return end;
+  }
 }
 
 const cases = {
@@ -198,16 +212,7 @@ const cases = {
     const {page} = run;
     await run.home();
     await run.play();
-    let end = await run.holdToTheEnd();
-    // Holding through a level crosses deadly slices sometimes; replay until one is completed.
-    for (let attempt = 1; end.gameState !== 'Ingame_CompletedLevel' && attempt < 20; attempt++) {
-      await page.waitForState('the end view', (s) => s.view === 'end');
-      await sleep(300);
-      await page.tap(195, 300);
-      await page.waitForState('the next attempt', (s) => s.gameState === 'Ingame_Playing', 30);
-      end = await run.holdToTheEnd();
-    }
-    check(end.gameState === 'Ingame_CompletedLevel', 'no attempt completed the level');
+    const end = await run.completeALevel();
     check(end.savedLevel === 2, `saved level ${end.savedLevel} after completing level 1`);
     await page.reload();
     const home = await page.waitForState('the home screen after the reload',
@@ -240,6 +245,42 @@ const cases = {
     const stored = await service.get(`/lb/${service.codes.public_code}/pipe`);
     check(stored.body.split('\n').some((line) => line.startsWith('Tess|')),
           'the chosen name did not reach the board');
+    check(page.errors.length === 0, `console errors: ${page.errors.join('; ')}`);
+  },
+
+  // On a verified board, as the page's config says, the page gets a player key and keeps it in
+  // the browser's storage, attaches the typed name to its entry, and a completed level's replay
+  // raises the entry. The key goes in no address; nothing here prints it.
+  async verified(run) {
+    const {page, service} = run;
+    await run.home();
+    const storedKey = () => page.evaluate('localStorage.getItem("brimtol:BRIMTOL_PLAYER_KEY") || ""');
+    for (let i = 0; i < 100 && !/[A-Za-z0-9_-]{43}/.test(await storedKey()); i++) {
+      await sleep(100);
+    }
+    const key = (await storedKey()).match(/[A-Za-z0-9_-]{43}/);
+    check(key, 'the page got no player key');
+    await run.tapButton('LeaderboardButton/');
+    await page.waitForState('the name screen', (s) => shows(s, 'CHOOSE YOUR NAME'));
+    await run.tapButton('SetUsername/NameField');
+    await page.send('Input.insertText', {text: 'Tess'});
+    await page.waitForState('the typed name', (s) => shows(s, 'Tess'));
+    await run.tapButton('SetUsername/Confirm');
+    await page.waitForState('the board', (s) => row(s, 'Tess'));
+    const line = async (level) => (await service.get(`/lb/${service.codes.public_code}/pipe`))
+                                      .body.split('\n').some((l) => l.startsWith(`Tess|${level}|`));
+    check(await line(1), 'the name is not on its entry at level 1');
+
+    await page.reload();
+    await page.waitForState('the home screen', (s) => s.view === 'home' && s.frames > 30);
+    await run.play();
+    await run.completeALevel();
+    for (let i = 0; i < 150 && !(await line(2)); i++) {
+      await sleep(200);
+    }
+    check(await line(2), 'the completed level did not raise the entry');
+    check(![...page.transferred.keys()].some((url) => url.includes(key[0])),
+          'the player key went into an address');
     check(page.errors.length === 0, `console errors: ${page.errors.join('; ')}`);
   },
 
@@ -338,6 +379,69 @@ const cases = {
     check(home.motion === 'reduced', `the effects under prefers-reduced-motion: ${home.motion}`);
   },
 
+  // A level's run goes out as a link from the end view (onto the clipboard: the headless
+  // browser has no share sheet), and a page opened on that link plays the run after the boot
+  // screen under its card, saving nothing; closing the card goes home and takes the run off the
+  // address, so a reload starts at home.
+  async shared(run) {
+    const {page, browser, service} = run;
+    await browser.send('Browser.grantPermissions', {
+      origin: service.url, permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite']});
+    await run.home();
+    await run.play();
+    const end = await run.holdToTheEnd();
+    await page.waitForState('the end view', (s) => s.view === 'end');
+    await sleep(1000);
+    await run.tapButton('EndGameView/ShareRunButton');
+    await page.waitForState('the link copied', (s) => shows(s, 'LINK COPIED'), 10);
+    const link = await page.evaluate('navigator.clipboard.readText()');
+    check(link.startsWith(service.url + '/#replay='), `the link copied: ${link.slice(0, 60)}`);
+
+    const watcher = await browser.newPage();
+    const watch = new Run(run.opts, service, browser, watcher);
+    await watcher.goto(link);
+    const watching = await watcher.waitForState(
+        'the run watched', (s) => s.scene === 'Ingame' && s.watching &&
+                                  s.gameState === 'Ingame_Playing');
+    check(shows(watching, 'Shared run · Level 1') && shows(watching, 'Watching'),
+          `the card: ${watching.texts.map((t) => t.text)}`);
+    const outcome = end.gameState === 'Ingame_CompletedLevel' ? /^Completed$/ : /^Failed at \d+ %$/;
+    const over = await watcher.waitForState(
+        'the run over', (s) => s.texts.some((t) => outcome.test(t.text)), 60);
+    check(over.gameState === end.gameState && over.ringsBroken === end.ringsBroken,
+          `the run came to ${over.gameState}, ${over.ringsBroken} rings, not ${end.gameState}, ` +
+          `${end.ringsBroken}`);
+    check(over.view !== 'end' && over.savedLevel === end.savedLevel, 'the watch went on as play');
+    await watch.picture('shared-run-over');
+    await watch.tapButton('CloseButton/Face');
+    await watcher.waitForState('home', (s) => s.view === 'home');
+    check(await watcher.evaluate('location.hash') === '', 'the run stays in the address');
+    await watcher.reload();
+    await watcher.waitForState('home after a reload', (s) => s.view === 'home' && s.frames > 150);
+    check(page.errors.length === 0 && watcher.errors.length === 0,
+          `console errors: ${page.errors.concat(watcher.errors).join('; ')}`);
+  },
+
+  // A link whose fragment holds no replay this game plays: the page goes home as usual, plays
+  // nothing, says so on the home screen, and takes the fragment off the address.
+  async badlink(run) {
+    const {page} = run;
+    await page.goto(run.service.url + '/#replay=not-a-run-at-all');
+    let state = null;
+    for (let i = 0; i < 200 && !(state && state.view === 'home'); i++) {
+      state = await page.state();
+      check(!state || state.scene !== 'Ingame', 'a level was played');
+      await sleep(50);
+    }
+    const home = await page.waitForState('the line on the home screen',
+                                         (s) => shows(s, 'This link holds no run to watch'), 10);
+    check(home.view === 'home' && !home.watching, `the page shows ${home.view}`);
+    await sleep(1000);
+    await run.picture('bad-link');
+    check(await page.evaluate('location.hash') === '', 'the fragment stays in the address');
+    check(page.errors.length === 0, `console errors: ${page.errors.join('; ')}`);
+  },
+
   // A lost WebGL context (a phone under memory pressure) is restored and the game goes on
   // where it was.
   async context(run) {
@@ -369,7 +473,8 @@ async function main() {
   if (!opts.site || !fs.existsSync(path.join(opts.site, 'brimtol.wasm'))) {
     skip(`no web build in ${opts.site} (make web builds it)`);
   }
-  const service = await WebService.start({program: opts.service, site: opts.site});
+  const service = await WebService.start({program: opts.service, site: opts.site,
+                                          verified: opts.case === 'verified'});
   // A test stopped from outside (a time limit, Ctrl+C) leaves no service or browser behind.
   let browser = null;
   for (const signal of ['SIGINT', 'SIGTERM']) {

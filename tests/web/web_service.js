@@ -10,10 +10,12 @@ const os = require('os');
 const path = require('path');
 
 class WebService {
-  static async start({program, site}) {
+  // `verified`: the board takes levels only from replays its verifier (beside the service) plays.
+  static async start({program, site, verified = false}) {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'brimtol-web-service-'));
     const db = path.join(folder, 'board.sqlite3');
-    const made = execFileSync(program, ['create-board', '--db', db], {stdio: ['ignore', 'pipe', 'ignore']});
+    const made = execFileSync(program, ['create-board', '--db', db, ...(verified ? ['--verified'] : [])],
+                              {stdio: ['ignore', 'pipe', 'ignore']});
     const codes = {};
     for (const line of made.toString().split('\n')) {
       const [key, value] = line.split('=');

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
@@ -18,6 +19,14 @@ struct Transfer {
     std::size_t maxBodyBytes = HttpClient::kMaxBodyBytes;
     std::string body;
     bool bodyTooLarge = false;
+    // A POST's own headers, which curl reads until the transfer ends.
+    curl_slist* headers = nullptr;
+};
+
+// What a POST sends.
+struct Upload {
+    std::string body;
+    std::string contentType;
 };
 
 // curl is set up once per process; when that fails, every client works as a stand-in.
@@ -78,10 +87,37 @@ struct CurlHttpClient::Transfers {
     // Node-based, so the Transfer handed to curl's write callback never moves.
     std::unordered_map<CURL*, Transfer> inFlight;
 
+    std::shared_ptr<Request> Start(const std::string& url, std::size_t maxBodyBytes,
+                                   const Upload* upload);
     void Configure(CURL* easy, const std::string& url, Transfer& transfer) const;
+    static bool ConfigureUpload(CURL* easy, const Upload& upload, Transfer& transfer);
     void Finish(CURL* easy, CURLcode result);
+    void Release(CURL* easy, Transfer& transfer) const;
     void FailAll(const std::string& error);
 };
+
+std::shared_ptr<HttpClient::Request> CurlHttpClient::Transfers::Start(const std::string& url,
+                                                                      std::size_t maxBodyBytes,
+                                                                      const Upload* upload) {
+    auto request = std::make_shared<Request>();
+    CURL* easy = multi != nullptr ? curl_easy_init() : nullptr;
+    if (easy == nullptr) {
+        CompleteAsFailure(*request, "network unavailable");
+        return request;
+    }
+    Transfer& transfer = inFlight[easy];
+    transfer.request = request;
+    transfer.maxBodyBytes = std::min(maxBodyBytes, kMaxBodyBytes);
+    Configure(easy, url, transfer);
+    const bool ready = upload == nullptr || ConfigureUpload(easy, *upload, transfer);
+    if (!ready || curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        curl_slist_free_all(transfer.headers);
+        inFlight.erase(easy);
+        curl_easy_cleanup(easy);
+        CompleteAsFailure(*request, "network unavailable");
+    }
+    return request;
+}
 
 void CurlHttpClient::Transfers::Configure(CURL* easy, const std::string& url,
                                           Transfer& transfer) const {
@@ -101,12 +137,38 @@ void CurlHttpClient::Transfers::Configure(CURL* easy, const std::string& url,
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 }
 
+// curl keeps its own copy of the body. An empty "Content-Type:" takes away curl's form type.
+// Without "Expect:" curl would hold back a body of over 1 KiB until the server said to go on, a
+// round trip the service never asks for.
+bool CurlHttpClient::Transfers::ConfigureUpload(CURL* easy, const Upload& upload,
+                                                Transfer& transfer) {
+    assert(upload.contentType.find_first_of("\r\n") == std::string::npos);
+    for (const std::string& header :
+         {(upload.contentType.empty() ? "Content-Type:" : "Content-Type: " + upload.contentType),
+          std::string("Expect:")}) {
+        curl_slist* longer = curl_slist_append(transfer.headers, header.c_str());
+        if (longer == nullptr) {
+            return false;
+        }
+        transfer.headers = longer;
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(upload.body.size()));
+    return curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, upload.body.data()) == CURLE_OK;
+}
+
 void CurlHttpClient::Transfers::Finish(CURL* easy, CURLcode result) {
     auto node = inFlight.extract(easy);
     Transfer& transfer = node.mapped();
     Request& request = *transfer.request;
     if (result == CURLE_OK) {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &request.httpStatus);
+        curl_off_t retryAfter = 0;
+        if (curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK &&
+            retryAfter > 0) {
+            request.retryAfter = std::chrono::seconds(retryAfter);
+        }
         request.body = std::move(transfer.body);
         if (request.httpStatus >= 400) {
             request.error = "HTTP status " + std::to_string(request.httpStatus);
@@ -117,15 +179,20 @@ void CurlHttpClient::Transfers::Finish(CURL* easy, CURLcode result) {
     } else {
         CompleteAsFailure(request, FailureText(easy, result, options));
     }
+    Release(easy, transfer);
+}
+
+void CurlHttpClient::Transfers::Release(CURL* easy, Transfer& transfer) const {
     curl_multi_remove_handle(multi, easy);
     curl_easy_cleanup(easy);
+    curl_slist_free_all(transfer.headers);
+    transfer.headers = nullptr;
 }
 
 void CurlHttpClient::Transfers::FailAll(const std::string& error) {
     for (auto& [easy, transfer] : inFlight) {
         CompleteAsFailure(*transfer.request, error);
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+        Release(easy, transfer);
     }
     inFlight.clear();
 }
@@ -146,22 +213,14 @@ CurlHttpClient::~CurlHttpClient() {
 
 std::shared_ptr<HttpClient::Request> CurlHttpClient::Get(std::string url,
                                                          std::size_t maxBodyBytes) {
-    auto request = std::make_shared<Request>();
-    CURL* easy = transfers_->multi != nullptr ? curl_easy_init() : nullptr;
-    if (easy == nullptr) {
-        CompleteAsFailure(*request, "network unavailable");
-        return request;
-    }
-    Transfer& transfer = transfers_->inFlight[easy];
-    transfer.request = request;
-    transfer.maxBodyBytes = std::min(maxBodyBytes, kMaxBodyBytes);
-    transfers_->Configure(easy, url, transfer);
-    if (curl_multi_add_handle(transfers_->multi, easy) != CURLM_OK) {
-        transfers_->inFlight.erase(easy);
-        curl_easy_cleanup(easy);
-        CompleteAsFailure(*request, "network unavailable");
-    }
-    return request;
+    return transfers_->Start(url, maxBodyBytes, nullptr);
+}
+
+std::shared_ptr<HttpClient::Request> CurlHttpClient::Post(std::string url, std::string body,
+                                                          std::string contentType,
+                                                          std::size_t maxBodyBytes) {
+    const Upload upload{std::move(body), std::move(contentType)};
+    return transfers_->Start(url, maxBodyBytes, &upload);
 }
 
 void CurlHttpClient::Poll() {

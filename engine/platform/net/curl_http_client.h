@@ -23,6 +23,8 @@ class CurlHttpClient final : public HttpClient {
 
     using HttpClient::Get;
     std::shared_ptr<Request> Get(std::string url, std::size_t maxBodyBytes) override;
+    std::shared_ptr<Request> Post(std::string url, std::string body, std::string contentType,
+                                  std::size_t maxBodyBytes) override;
     void Poll() override;
 
   private:

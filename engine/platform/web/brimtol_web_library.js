@@ -243,4 +243,43 @@ mergeInto(LibraryManager.library, {
       BrimtolWakeLock.sentinel.release();
     }
   },
+
+  // ---- links passed on: the browser's share sheet where it has one, else the clipboard
+
+  // 1 when the share sheet took the link (its answer comes later and is not waited for), 0 when
+  // the browser has none for it.
+  brimtol_share_sheet: function(url) {
+    var link = UTF8ToString(url);
+    if (typeof navigator === 'undefined' || !navigator.share ||
+        (navigator.canShare && !navigator.canShare({url: link}))) {
+      return 0;
+    }
+    navigator.share({url: link}).catch(function() {});
+    return 1;
+  },
+
+  // The asynchronous clipboard where the page may use it; else, and when it refuses (a plain
+  // http:// page), a selected hidden text area copied the older way.
+  brimtol_clipboard_write: function(text) {
+    var value = UTF8ToString(text);
+    function copySelected() {
+      var area = document.createElement('textarea');
+      area.value = value;
+      area.setAttribute('readonly', '');
+      area.setAttribute('aria-hidden', 'true');
+      area.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;';
+      document.body.appendChild(area);
+      area.select();
+      try {
+        document.execCommand('copy');
+      } catch (e) {
+      }
+      document.body.removeChild(area);
+    }
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(value).catch(copySelected);
+    } else {
+      copySelected();
+    }
+  },
 });

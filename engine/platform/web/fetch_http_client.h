@@ -26,11 +26,15 @@ class FetchHttpClient final : public HttpClient {
 
     using HttpClient::Get;
     std::shared_ptr<Request> Get(std::string url, std::size_t maxBodyBytes) override;
+    std::shared_ptr<Request> Post(std::string url, std::string body, std::string contentType,
+                                  std::size_t maxBodyBytes) override;
     void Poll() override;
 
   private:
     struct Transfer;
 
+    std::shared_ptr<Request> Start(std::unique_ptr<Transfer> transfer, const char* method,
+                                   const std::string& url, std::size_t maxBodyBytes);
     static void OnEnded(emscripten_fetch_t* fetch);
 
     Options options_;

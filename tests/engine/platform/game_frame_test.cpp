@@ -72,6 +72,9 @@ struct Network final : HttpClient {
     std::shared_ptr<Request> Get(std::string, std::size_t) override {
         return std::make_shared<Request>();
     }
+    std::shared_ptr<Request> Post(std::string, std::string, std::string, std::size_t) override {
+        return std::make_shared<Request>();
+    }
     void Poll() override { calls.push_back("network"); }
     Calls& calls;
 };
