@@ -19,7 +19,8 @@ constexpr float kSlideTime = 0.4f;
 }  // namespace
 
 std::string WatchViewController::Caption(std::string_view whose, int level) {
-    return std::string(whose) + " · Level " + std::to_string(level);
+    // "Level" and its number stay on one line (a no-break space) when the caption wraps.
+    return std::string(whose) + " · Level\u00a0" + std::to_string(level);
 }
 
 std::string WatchViewController::Outcome(IngameState state, int ringsBroken, int totalRings) {

@@ -19,7 +19,7 @@ constexpr glm::vec2 kLevelNumberBox{92.0f, 64.0f};
 // The run's share button sits between the prompt and the corner buttons, clear of both on every
 // screen shape (the corners are furthest in on the narrowest canvas, 720 wide and 1280 high).
 constexpr glm::vec2 kShareRunPosition{0.0f, -300.0f};
-constexpr glm::vec2 kShareRunBox{420.0f, 110.0f};
+constexpr glm::vec2 kShareRunBox{440.0f, 110.0f};
 // The watch card hangs at the bottom, below the ball and the tower ahead of it, its texts on the
 // left and the close button on the right.
 constexpr glm::vec2 kWatchCard{660.0f, 236.0f};
@@ -134,6 +134,8 @@ EndGameViewController* BuildEndGameView(engine::Transform* parent) {
     end->shareRunCaptionTxt = shareRun->gameObject().GetComponentInChildren<engine::Text>();
     end->shareRunCaptionTxt->bestFit = true;
     end->shareRunCaptionTxt->minFontSize = 28.0f;
+    // The caption keeps clear of the pill's round ends.
+    end->shareRunCaptionTxt->rectTransform()->SetSizeDelta({-0.5f * kShareRunBox.y, 0.0f});
 
     root->gameObject().SetActive(false);
     return end;

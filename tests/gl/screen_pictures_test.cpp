@@ -202,9 +202,9 @@ TEST_F(ScreenPicturesTest, TheWatchCardsTextsFitOnItClearOfEachOtherAndOfTheHud)
         const char* status;
         bool over;
     } cases[] = {
-        {"during", "Alice · Level 12", "Watching", false},
-        {"failed", "Shared run · Level 2147483647", "Failed at 99 %", true},
-        {"longest", "Wwwwwwwwwwwwwwwwwwww · Level 2147483647", "The recording ends here", true},
+        {"during", "Alice · Level\u00a012", "Watching", false},
+        {"failed", "Shared run · Level\u00a02147483647", "Failed at 99 %", true},
+        {"longest", "Wwwwwwwwwwwwwwwwwwww · Level\u00a02147483647", "The recording ends here", true},
     };
     for (const Shape& shape : kShapes) {
         for (const auto& c : cases) {

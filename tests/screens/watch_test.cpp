@@ -112,9 +112,9 @@ TEST_F(WatchTest, TheCardNamesTheRunThenSaysHowItEndedAndATapOnItGoesHome) {
         ASSERT_EQ(own.end == IngameState::Ingame_CompletedLevel, completed);
         const int saved = SavedLevel();
 
-        Watch(own.replay, "Alice · Level " + std::to_string(level));
+        Watch(own.replay, "Alice · Level\u00a0" + std::to_string(level));
         ASSERT_TRUE(card().gameObject().activeInHierarchy());
-        EXPECT_EQ(card().captionTxt->text(), "Alice · Level " + std::to_string(level));
+        EXPECT_EQ(card().captionTxt->text(), "Alice · Level\u00a0" + std::to_string(level));
         EXPECT_EQ(card().statusTxt->text(), "Watching");
         EXPECT_FALSE(card().hintTxt->gameObject().activeSelf());
         EXPECT_FALSE(card().cardButton->interactable);
@@ -147,7 +147,7 @@ TEST_F(WatchTest, TheCardNamesTheRunThenSaysHowItEndedAndATapOnItGoesHome) {
 
 TEST_F(WatchTest, TheCloseButtonGoesHomeAtAnyTimeButTheCardOnlyOnceTheRunIsOver) {
     const OwnAttempt own = PlayWithBot(12);
-    Watch(own.replay, "Alice · Level 12");
+    Watch(own.replay, "Alice · Level\u00a012");
     world.StepSeconds(0.5);
     world.Tap(card().cardTrans);
     world.StepSeconds(0.5);
@@ -166,7 +166,7 @@ TEST_F(WatchTest, ARecordingCutOffBeforeItsAttemptEndedSaysSo) {
     for (Replay::Hold& hold : cut.holds) {
         hold.end = std::min<std::int64_t>(hold.end, 20);
     }
-    Watch(std::make_shared<const Replay>(cut), "Alice · Level 12");
+    Watch(std::make_shared<const Replay>(cut), "Alice · Level\u00a012");
     world.Step(25);
     EXPECT_FALSE(Ended());
     EXPECT_EQ(card().statusTxt->text(), "The recording ends here");
@@ -175,14 +175,14 @@ TEST_F(WatchTest, ARecordingCutOffBeforeItsAttemptEndedSaysSo) {
 
 TEST_F(WatchTest, TheBootSceneGoesOnToARunQueuedToBeWatched) {
     const OwnAttempt own = PlayWithBot(12);
-    ReplayPlayback::Queue(own.replay, ReplayPlayback::Mode::Watch, "Shared run · Level 12");
+    ReplayPlayback::Queue(own.replay, ReplayPlayback::Mode::Watch, "Shared run · Level\u00a012");
     world.Load("Boot");
     ASSERT_TRUE(world.StepUntil([&] { return world.Scene() != "Boot"; }, 180));
     EXPECT_EQ(world.Scene(), "Ingame");
     world.Step();
     ASSERT_NE(ReplayPlayback::Instance(), nullptr);
     EXPECT_TRUE(ReplayPlayback::Instance()->Watching());
-    EXPECT_EQ(card().captionTxt->text(), "Shared run · Level 12");
+    EXPECT_EQ(card().captionTxt->text(), "Shared run · Level\u00a012");
 }
 
 TEST(WatchOutcome, SaysTheShareOfTheRingsAFailedRunBroke) {
@@ -199,7 +199,7 @@ TEST(WatchOutcome, SaysTheShareOfTheRingsAFailedRunBroke) {
     for (const auto& c : cases) {
         EXPECT_EQ(WatchViewController::Outcome(c.state, c.broken, c.total), c.said);
     }
-    EXPECT_EQ(WatchViewController::Caption("Alice", 12), "Alice · Level 12");
+    EXPECT_EQ(WatchViewController::Caption("Alice", 12), "Alice · Level\u00a012");
 }
 
 // What a game watches: a replay of its rules, on its table, at its step; anything else is one

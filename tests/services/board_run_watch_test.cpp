@@ -84,7 +84,7 @@ TEST_F(BoardRunWatchTest, ARowsVerifiedRunIsWatchedAndANameWithoutOneIsSaidSo) {
     ASSERT_NE(row, nullptr);
     row->WatchBtn();
     ASSERT_TRUE(bob->Await(Watching));
-    EXPECT_EQ(Card().captionTxt->text(), "Alice · Level 1");
+    EXPECT_EQ(Card().captionTxt->text(), "Alice · Level\u00a01");
     ASSERT_TRUE(bob->Await([] { return Card().IsRunOver(); }));
     EXPECT_EQ(Card().statusTxt->text(), "Completed");
     EXPECT_EQ(bob->store().GetInt(PreferenceKey::SAVED_LEVEL_PPK, 1), 1) << "a watch saves nothing";

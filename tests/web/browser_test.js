@@ -403,7 +403,7 @@ const cases = {
     const watching = await watcher.waitForState(
         'the run watched', (s) => s.scene === 'Ingame' && s.watching &&
                                   s.gameState === 'Ingame_Playing');
-    check(shows(watching, 'Shared run · Level 1') && shows(watching, 'Watching'),
+    check(shows(watching, 'Shared run · Level\u00a01') && shows(watching, 'Watching'),
           `the card: ${watching.texts.map((t) => t.text)}`);
     const outcome = end.gameState === 'Ingame_CompletedLevel' ? /^Completed$/ : /^Failed at \d+ %$/;
     const over = await watcher.waitForState(
