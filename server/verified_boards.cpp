@@ -161,6 +161,22 @@ std::int64_t PlayedMilliseconds(std::int64_t frames) {
     return (frames * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
 }
 
+HttpResponse TooSoon(std::int64_t waitMs) {
+    const std::int64_t seconds = (waitMs + 999) / 1000;
+    return WithRetryAfter(Text(429,
+                               "the key's levels cannot have been played in the time since it "
+                               "was issued; try again in " +
+                                   std::to_string(seconds) + " s"),
+                          seconds);
+}
+
+// The milliseconds until `entry`'s key has had the wall time for `playedMs` more of play, if it
+// has not had it yet.
+std::optional<std::int64_t> WaitToPlay(const PlayerEntry& entry, std::int64_t playedMs) {
+    const std::int64_t wait = entry.issuedMs + entry.playedMs + playedMs - UnixMilliseconds();
+    return wait > 0 ? std::optional(wait) : std::nullopt;
+}
+
 }  // namespace
 
 VerifiedBoards::VerifiedBoards(BoardStore& store, VerifierPool& verifiers)
@@ -248,6 +264,12 @@ HttpResponse VerifiedBoards::Replay(const StoredBoard& board, std::string_view c
     if (std::optional<HttpResponse> problem = ReplayProblem(*replay, *verifier, board, level)) {
         return std::move(*problem);
     }
+    // A replay's own frame count is what it would add if it completes on its last frame, as a
+    // recorded one does: one that cannot fit yet costs no verifier time, however often it comes.
+    if (const std::optional<std::int64_t> wait =
+            WaitToPlay(found.entry, PlayedMilliseconds(replay->frames))) {
+        return TooSoon(*wait);
+    }
     const VerifierPool::Verdict verdict = verifiers_.Verify(brimtol::ReplayCodec::Encode(*replay));
     if (std::optional<HttpResponse> problem = VerdictProblem(verdict, level)) {
         return std::move(*problem);
@@ -264,15 +286,8 @@ HttpResponse VerifiedBoards::Replay(const StoredBoard& board, std::string_view c
         case KeyOutcome::LevelMoved:
             return Text(409, "the entry is at level " + std::to_string(raised.entry.level) +
                                  "; this replay plays level " + std::to_string(level));
-        case KeyOutcome::TooSoon: {
-            const std::int64_t seconds = (raised.waitMs + 999) / 1000;
-            return WithRetryAfter(
-                Text(429,
-                     "the key's levels cannot have been played in the time since it was "
-                     "issued; try again in " +
-                         std::to_string(seconds) + " s"),
-                seconds);
-        }
+        case KeyOutcome::TooSoon:
+            return TooSoon(raised.waitMs);
         default:
             return NotFound();
     }

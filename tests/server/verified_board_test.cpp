@@ -329,6 +329,21 @@ TEST_P(VerifiedBoardTest, ReplaysBeyondTheQueueAnswer503WithRetryAfter) {
     EXPECT_EQ(service->UploadWhenDue(second, bot[1]).status, 200);
 }
 
+// A replay that cannot fit in its key's time yet is refused from its own frame count, before any
+// verifier plays it: with the only verifier stopped, the answer still comes at once.
+TEST_P(VerifiedBoardTest, AReplayTooSoonCostsNoVerifierTime) {
+    Serve([](LeaderboardServer::Options& options) { options.verifiers = 1; });
+    const std::vector<pid_t> verifiers = test::VerifierChildren();
+    ASSERT_EQ(verifiers.size(), 1u);
+    const std::string key = service->NewKey();
+    kill(verifiers[0], SIGSTOP);
+    const Reply early = service->Upload(key, bot[1]);
+    kill(verifiers[0], SIGCONT);
+    EXPECT_EQ(early.status, 429) << early.body;
+    EXPECT_EQ(test::UnreadInput(verifiers[0]), 0) << "the verifier was handed the replay";
+    EXPECT_EQ(service->UploadWhenDue(key, bot[1]).status, 200);
+}
+
 // A verifier that dies while it holds a replay, or stalls past the deadline, costs that upload a
 // 422; the service answers on, and the next replay is played by a fresh verifier.
 TEST_P(VerifiedBoardTest, AVerifierThatDiesOrStallsCostsOneUploadA422) {
