@@ -443,7 +443,8 @@ std::vector<LevelConfig> LevelTable::LoadFile(const std::filesystem::path& file)
 
 std::vector<LevelConfig> LevelTable::LoadEmbedded() {
     // Read once: it never changes, and the verifier builds a game from it for every replay.
-    static const std::vector<LevelConfig> table = Parse(EmbeddedLevelsJson(), "content/levels.json");
+    static const std::vector<LevelConfig> table =
+        Parse(EmbeddedLevelsJson(), "content/levels.json");
     return table;
 }
 

@@ -47,13 +47,13 @@ std::string LevelReportTable(const std::vector<LevelFigures>& levels) {
                  widths);
     for (const LevelFigures& level : levels) {
         const auto& p = level.players;
-        table += Row(
-            {EntryLevels(level), std::to_string(level.sample.level), Figure(p[0].winPercent, 0),
-             Figure(p[1].winPercent, 0), Figure(p[2].winPercent, 0), Seconds(p[0]), Seconds(p[1]),
-             Seconds(p[2]), Figure(level.rings, 1), Figure(level.deadlyPercent, 1),
-             Figure(level.rangeTurnSpeed, 0), Figure(level.measuredTurnSpeed, 1),
-             ReplayBytes(level)},
-            widths);
+        table +=
+            Row({EntryLevels(level), std::to_string(level.sample.level), Figure(p[0].winPercent, 0),
+                 Figure(p[1].winPercent, 0), Figure(p[2].winPercent, 0), Seconds(p[0]),
+                 Seconds(p[1]), Seconds(p[2]), Figure(level.rings, 1),
+                 Figure(level.deadlyPercent, 1), Figure(level.rangeTurnSpeed, 0),
+                 Figure(level.measuredTurnSpeed, 1), ReplayBytes(level)},
+                widths);
     }
     return table +
            "seconds: mean/p90 of the runs won; turn: degrees per second, the middle of the "

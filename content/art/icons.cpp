@@ -1,9 +1,9 @@
 #include "content/art/icons.h"
 
 #include <algorithm>
-#include <mutex>
 #include <cmath>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 

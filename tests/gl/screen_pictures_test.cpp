@@ -204,7 +204,8 @@ TEST_F(ScreenPicturesTest, TheWatchCardsTextsFitOnItClearOfEachOtherAndOfTheHud)
     } cases[] = {
         {"during", "Alice · Level\u00a012", "Watching", false},
         {"failed", "Shared run · Level\u00a02147483647", "Failed at 99 %", true},
-        {"longest", "Wwwwwwwwwwwwwwwwwwww · Level\u00a02147483647", "The recording ends here", true},
+        {"longest", "Wwwwwwwwwwwwwwwwwwww · Level\u00a02147483647", "The recording ends here",
+         true},
     };
     for (const Shape& shape : kShapes) {
         for (const auto& c : cases) {
