@@ -231,7 +231,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
             if (!v) {
                 return std::nullopt;
             }
-            if (!ParseNumber(*v, options.level) || options.level == 0) {
+            // Levels count from 1; 0 stands for none given.
+            if (!ParseNumber(*v, options.level) || options.level < 1) {
                 return bad(*v);
             }
         } else if (arg == "--seed") {

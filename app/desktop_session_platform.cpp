@@ -14,12 +14,12 @@ namespace brimtol {
 
 namespace {
 
-// The data folder, made when missing.
+// The data folder, made when missing, with every missing folder on the way its owner's alone
+// whatever the umask.
 std::filesystem::path UsableDataDir(const CommandLine& options) {
     const std::filesystem::path dir = engine::ResolveDataDir(options.dataDir);
     std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error || !std::filesystem::is_directory(dir)) {
+    if (!engine::MakePrivateFolder(dir, error)) {
         throw StartError("data folder " + dir.string() + ": cannot be made" +
                          (error ? " (" + error.message() + ")" : ""));
     }

@@ -12,8 +12,8 @@
 #include <limits>
 #include <memory>
 #include <span>
-#include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -163,10 +163,23 @@ Location FieldOf(const engine::StrictJson::Path& path, std::ptrdiff_t steps) {
 // levels[i].stacks[j].listIndexOfDeadlyPart[k] is the deepest place a table has.
 constexpr std::ptrdiff_t kDeepestField = 6;
 
+LevelTableError TooLarge(const std::string& fileName) {
+    return LevelTableError(fileName + ": must be at most " +
+                           std::to_string(LevelTable::kMostBytes) + " bytes (" +
+                           std::to_string(LevelTable::kMostBytes >> 20) + " MiB)");
+}
+
+// The parse stops at the first value past a bound, so a giant table costs no more time or memory
+// than that many values.
 Json ParseJson(std::string_view jsonText, const std::string& fileName) {
     using Kind = engine::StrictJson::Error::Kind;
+    if (jsonText.size() > LevelTable::kMostBytes) {
+        throw TooLarge(fileName);
+    }
+    const engine::StrictJson::Limits limits{.mostMembers = LevelTable::kMostEntries,
+                                            .mostValues = LevelTable::kMostValues};
     try {
-        return engine::StrictJson::Parse(jsonText);
+        return engine::StrictJson::Parse(jsonText, limits);
     } catch (const engine::StrictJson::Error& error) {
         switch (error.kind()) {
             case Kind::Syntax:
@@ -185,6 +198,14 @@ Json ParseJson(std::string_view jsonText, const std::string& fileName) {
             case Kind::NumberTooLarge:
                 throw LevelTableError(Message(fileName, FieldOf(error.path(), kDeepestField),
                                               "a number too large for any type"));
+            case Kind::TooManyMembers:
+                throw LevelTableError(Message(
+                    fileName, FieldOf(error.path(), kDeepestField),
+                    "must hold at most " + std::to_string(LevelTable::kMostEntries) + " values"));
+            case Kind::TooManyValues:
+                throw LevelTableError(fileName + ": must hold at most " +
+                                      std::to_string(LevelTable::kMostValues) +
+                                      " values in all (numbers, strings, arrays and objects)");
         }
         throw;
     }
@@ -334,6 +355,19 @@ void RequireAboveZero(const Node& node) {
     }
 }
 
+// A slice number past the ring's slices would colour none of them: a slip the designer is told of.
+void RequireSlicesOf(const Node& indices, StackType stackType) {
+    const int parts = PartCount(stackType);
+    for (std::size_t i = 0; i < indices.value.size(); ++i) {
+        const Node index = indices.Element(i);
+        const int slice = index.value.get<int>();
+        if (slice < 0 || slice >= parts) {
+            index.Fail("must be from 0 to " + std::to_string(parts - 1) + " (the slices of a " +
+                       StackTypeName(stackType) + " ring), not " + Shown(index.value));
+        }
+    }
+}
+
 StackConfig ReadStack(const Node& group) {
     RequireFields(group, kStackFields);
     RequireAtMostElements(group.Field("listIndexOfDeadlyPart"), LevelTable::kMostDeadlyIndices,
@@ -355,6 +389,7 @@ StackConfig ReadStack(const Node& group) {
                   LevelTable::kWidestAngle);
     RequireWithin(group.Field("rotationChangeAmount"), -LevelTable::kWidestAngle,
                   LevelTable::kWidestAngle);
+    RequireSlicesOf(group.Field("listIndexOfDeadlyPart"), desc.stackType);
     return StackConfig(desc);
 }
 
@@ -364,16 +399,24 @@ std::vector<StackConfig> ReadStacks(const Node& stacks) {
     }
     RequireAtMostElements(stacks, LevelTable::kMostGroupsPerEntry, "ring groups");
     std::vector<StackConfig> list;
-    // Each group is at most kMostRingsPerGroup, so the sum cannot overflow.
+    // Each group is at most kMostRingsPerGroup, so the sums cannot overflow.
     int rings = 0;
+    int fewestRings = 0;
     for (std::size_t i = 0; i < stacks.value.size(); ++i) {
         list.push_back(ReadStack(stacks.Element(i)));
         rings += list.back().MaxStackNumber();
+        fewestRings += list.back().MinStackNumber();
     }
     if (rings > LevelTable::kMostRingsPerLevel) {
         stacks.Fail("must hold at most " + std::to_string(LevelTable::kMostRingsPerLevel) +
                     " rings in all (the sum of their maxStackNumber), not " +
                     std::to_string(rings));
+    }
+    // A level without rings would be over before it began.
+    if (fewestRings < 1) {
+        stacks.Fail(
+            "must give every level at least one ring (the sum of their minStackNumber), not " +
+            std::to_string(fewestRings));
     }
     return list;
 }
@@ -429,7 +472,10 @@ std::vector<LevelConfig> LevelTable::Parse(std::string_view jsonText, const std:
     if (!levels.value.is_array()) {
         levels.Fail("must be an array of entries, not " + Shown(levels.value));
     }
-    RequireAtMostElements(levels, kMostEntries, "entries");
+    // The parse held the array to kMostEntries.
+    if (levels.value.empty()) {
+        levels.Fail("must hold at least one entry");
+    }
     std::vector<LevelConfig> table;
     for (std::size_t i = 0; i < levels.value.size(); ++i) {
         table.push_back(ReadLevel(levels.Element(i), i));
@@ -448,14 +494,28 @@ std::vector<LevelConfig> LevelTable::LoadEmbedded() {
     return table;
 }
 
+// A file that tells its size is refused by it unread; one that does not (a pipe, a device) is
+// read a piece at a time, and refused once it passes the bound.
 std::string LevelTable::ReadFile(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
     if (!stream.is_open()) {
         throw LevelTableError(file.string() + ": cannot be opened");
     }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error && size > kMostBytes) {
+        throw TooLarge(file.string());
+    }
+    std::string text;
+    text.reserve(error ? 0 : size);
+    std::vector<char> piece(64 * 1024);
+    while (stream.read(piece.data(), std::ssize(piece)) || stream.gcount() > 0) {
+        text.append(piece.data(), static_cast<std::size_t>(stream.gcount()));
+        if (text.size() > kMostBytes) {
+            throw TooLarge(file.string());
+        }
+    }
+    return text;
 }
 
 std::uint64_t LevelTable::Identity(std::string_view jsonText) {

@@ -23,12 +23,15 @@
 //        equal)
 //         "stackType": "STACK_8_PARTS", "stackColor": "#1FAFA3",
 //         "firstStackAngle": 0, "rotationChangeAmount": 4,  degrees; whole degrees per ring
-//         "listIndexOfDeadlyPart": [0]}]}]}                 slice numbers; others match no slice
+//         "listIndexOfDeadlyPart": [0]}]}]}                 slice numbers, from 0
 //
 // Colours are "#RRGGBB" or "#RRGGBBAA". Every field is required and no other field is allowed,
-// so a misspelt name is refused instead of silently ignored. Each entry's background is a
-// gradient sprite named "background-<entry index>". The bounds below are far beyond any sane
-// design; past them a level would take seconds to build, or its pillar could no longer turn.
+// so a misspelt name is refused instead of silently ignored. A table has at least one entry,
+// each entry's groups give every level at least one ring, and a deadly slice number is one of
+// its ring's slices. Each entry's background is a gradient sprite named "background-<entry
+// index>". The bounds below are far beyond any sane design; past them a level would take seconds
+// to build, or its pillar could no longer turn, or the table itself would take seconds and a
+// great deal of memory to read.
 
 namespace brimtol {
 
@@ -36,6 +39,12 @@ namespace brimtol {
 // and the field.
 class LevelTable {
   public:
+    // Of the file, refused before it is read.
+    static constexpr std::size_t kMostBytes = 4 * 1024 * 1024;
+    // Numbers, strings, arrays and objects in the text, refused as the parse passes them.
+    static constexpr std::size_t kMostValues = 150000;
+    // Also the most values the parse takes in one array or object: no array of a table holds
+    // more.
     static constexpr std::size_t kMostEntries = 1000;
     static constexpr std::size_t kMostGroupsPerEntry = 100;
     // Of a group's maxStackNumber, and of their sum over an entry's groups.

@@ -1,7 +1,8 @@
-// The level table loader, fed any text. Every table it accepts keeps the game playable: ranges
-// in order and every count, speed, time, angle and colour within its bound, so no level can
-// freeze a start or stick the pillar. Every table it refuses is refused with one short line that
-// names the file.
+// The level table loader, fed any text. Every table it accepts keeps the game playable: at least
+// one entry, ranges in order, every level with rings, every deadly slice one of its ring's, and
+// every count, speed, time, angle and colour within its bound, so no level can freeze a start,
+// stick the pillar or end before it begins. Every table it refuses is refused with one short line
+// that names the file.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,10 @@ void CheckGroup(const brimtol::StackConfig& group) {
     Require(group.ListIndexOfDeadlyPart() != nullptr &&
                 group.ListIndexOfDeadlyPart()->size() <= LevelTable::kMostDeadlyIndices,
             "a group's deadly indices are few");
+    for (const int slice : *group.ListIndexOfDeadlyPart()) {
+        Require(slice >= 0 && slice < brimtol::PartCount(group.StackType()),
+                "a group's deadly indices are slices of its ring");
+    }
 }
 
 void CheckEntry(const brimtol::LevelConfig& entry) {
@@ -64,11 +69,14 @@ void CheckEntry(const brimtol::LevelConfig& entry) {
     Require(entry.ListStackConfig().size() <= LevelTable::kMostGroupsPerEntry,
             "an entry has few groups");
     int rings = 0;
+    int fewestRings = 0;
     for (const brimtol::StackConfig& group : entry.ListStackConfig()) {
         CheckGroup(group);
         rings += group.MaxStackNumber();
+        fewestRings += group.MinStackNumber();
     }
     Require(rings <= LevelTable::kMostRingsPerLevel, "an entry's rings add up to few");
+    Require(fewestRings >= 1, "every level of an entry has a ring");
 }
 
 }  // namespace
@@ -84,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(fuzz::IsOneShortLine(message, kLongestMessage), "a refusal is one short line");
         return 0;
     }
-    Require(table.size() <= LevelTable::kMostEntries, "a table has few entries");
+    Require(!table.empty() && table.size() <= LevelTable::kMostEntries,
+            "a table has some entries, and few");
     for (const brimtol::LevelConfig& entry : table) {
         CheckEntry(entry);
     }

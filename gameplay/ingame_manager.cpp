@@ -1,9 +1,11 @@
 #include "gameplay/ingame_manager.h"
 
 #include <climits>
+#include <string>
 
 #include "engine/core/game_context.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/single_instance.h"
@@ -137,13 +139,24 @@ void IngameManager::ChooseAttempt(int savedLevel) {
     }
 }
 
-int IngameManager::ReadSavedLevel() const {
+int IngameManager::SavedLevel() {
     engine::Preferences& store = engine::Preferences::Current();
-    if (store.HasKey(PreferenceKey::SAVED_LEVEL_PPK)) {
-        return store.GetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
+    const int level = store.GetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
+    if (level >= 1) {
+        return level;
     }
+    engine::Log::Warning("preferences: the saved level " + std::to_string(level) +
+                         " is below 1; playing level 1");
     store.SetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
     return 1;
+}
+
+int IngameManager::ReadSavedLevel() const {
+    engine::Preferences& store = engine::Preferences::Current();
+    if (!store.HasKey(PreferenceKey::SAVED_LEVEL_PPK)) {
+        store.SetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
+    }
+    return SavedLevel();
 }
 
 void IngameManager::ApplyLevelConfig(const LevelConfig& config) {

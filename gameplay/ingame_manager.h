@@ -45,6 +45,9 @@ class IngameManager : public engine::Component {
     static engine::Event<brimtol::IngameState>& GameStateChanged();
     static int EnvironmentIndex();
     static void SetEnvironmentIndex(int index);
+    // The level the player's progress is at, as the game plays, shows and uploads it: 1 when none
+    // is saved. A saved level below 1 (a store edited by hand) is said in one line and saved as 1.
+    static int SavedLevel();
 
     brimtol::IngameState IngameState() const { return gameState; }
     // Equal values do nothing; a change is stored, then announced synchronously.

@@ -7,10 +7,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/wiring.h"
-#include "engine/platform/preferences.h"
 #include "engine/platform/url_opener.h"
 #include "engine/ui/text.h"
-#include "records/preference_key.h"
+#include "gameplay/ingame_manager.h"
 #include "screens/view_manager.h"
 #include "screens/view_moves.h"
 #include "services/leaderboard_view_controller.h"
@@ -35,10 +34,6 @@ SoundManager& Sound() {
 
 const ShareManager& Share() {
     return *ServicesManager::Instance()->ShareManager();
-}
-
-int SavedLevel() {
-    return engine::Preferences::Current().GetInt(PreferenceKey::SAVED_LEVEL_PPK, 1);
 }
 
 void ShowFaces(engine::GameObject* onFace, engine::GameObject* offFace, bool off) {
@@ -78,7 +73,7 @@ void HomeViewController::OnShow() {
     settingButtonTurn = 1;
     servicesButtonTurn = 1;
     leaderboardViewController->gameObject().SetActive(false);
-    currentLevelTxt->SetText("LEVEL: " + std::to_string(SavedLevel()));
+    currentLevelTxt->SetText("LEVEL: " + std::to_string(IngameManager::SavedLevel()));
     ShowSoundFaces();
     ShowMusicFaces();
     StartCoroutine(CRFadingTapToPlayText());

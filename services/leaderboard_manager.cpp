@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/http_client.h"
 #include "engine/platform/preferences.h"
+#include "gameplay/ingame_manager.h"
 #include "gameplay/replay_recorder.h"
 #include "records/preference_key.h"
 #include "replay/replay_codec.h"
@@ -28,8 +29,11 @@ std::string ReadName() {
     return engine::Preferences::Current().GetString(PreferenceKey::SAVED_USER_NAME_PPK, "");
 }
 
+// The saved level as the game plays it (one below 1 goes up as level 1); 0 before any is saved.
 int ReadLevel() {
-    return engine::Preferences::Current().GetInt(PreferenceKey::SAVED_LEVEL_PPK, 0);
+    return engine::Preferences::Current().HasKey(PreferenceKey::SAVED_LEVEL_PPK)
+               ? IngameManager::SavedLevel()
+               : 0;
 }
 
 // The verified board's replies are a line of JSON; anything longer is no reply of it.

@@ -217,6 +217,8 @@ Json ParseFile(const Settings::File& file) {
                      "given twice");
             case Kind::TooDeep:
             case Kind::NumberTooLarge:
+            case Kind::TooManyMembers:
+            case Kind::TooManyValues:
                 throw SettingsError(UnusableValueMessage(file.name, key));
         }
         throw;

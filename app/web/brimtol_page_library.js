@@ -7,6 +7,27 @@ mergeInto(LibraryManager.library, {
     return typeof text === 'string' ? allocateUTF8(text) : 0;
   },
 
+  // Asks the service for the page's settings again (shell.js), unless the page has the board's
+  // codes already or is asking.
+  brimtol_page_refresh_settings: function() {
+    if (Module['brimtolRefreshSettings']) {
+      Module['brimtolRefreshSettings']();
+    }
+  },
+
+  // 1 while the page is asking for its settings again, else 0.
+  brimtol_page_refreshing_settings: function() {
+    return Module['brimtolRefreshingSettings'] && Module['brimtolRefreshingSettings']() ? 1 : 0;
+  },
+
+  // Settings holding the board's codes that the page got after the game started, as JSON text
+  // the caller frees, once; 0 when none came.
+  brimtol_page_take_fresh_settings: function() {
+    var text = Module['brimtolFreshSettings'];
+    Module['brimtolFreshSettings'] = null;
+    return typeof text === 'string' ? allocateUTF8(text) : 0;
+  },
+
   // 1 when the player asked the system for less motion (prefers-reduced-motion), else 0.
   brimtol_page_reduced_motion: function() {
     return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;

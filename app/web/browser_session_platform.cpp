@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "app/web/page_settings_client.h"
 #include "engine/platform/web/fetch_http_client.h"
 #include "engine/platform/web/web_preferences.h"
+#include "services/leaderboard_manager.h"
+#include "services/services_manager.h"
 #include "settings/embedded_settings.h"
 
 extern "C" {
@@ -30,6 +33,23 @@ std::optional<DeploymentSettings::File> PageSettings() {
     return file;
 }
 
+// The board's part of settings the page got after the game started, for the leaderboard client
+// the game's registry holds (the first one, which outlives every scene).
+bool TakeBoardSettings(const DeploymentSettings& settings) {
+    ServicesManager* services = ServicesManager::Instance();
+    LeaderboardManager* board = services != nullptr ? services->LeaderboardManager() : nullptr;
+    if (board == nullptr) {
+        return false;
+    }
+    board->leaderboardServiceUrl = settings.leaderboardServiceUrl;
+    board->leaderboardPrivateCode = settings.leaderboardPrivateCode;
+    board->leaderboardPublicCode = settings.leaderboardPublicCode;
+    board->leaderboardVerified = settings.leaderboardVerified;
+    board->internetCheckUrl = settings.internetCheckUrl;
+    board->maxUser = settings.maxUser;
+    return true;
+}
+
 }  // namespace
 
 DeploymentSettings BrowserSessionPlatform::LoadSettings() {
@@ -42,10 +62,11 @@ DeploymentSettings BrowserSessionPlatform::LoadSettings() {
     return settings;
 }
 
-void BrowserSessionPlatform::Connect(engine::GameContext& context, DeploymentSettings&,
+void BrowserSessionPlatform::Connect(engine::GameContext& context, DeploymentSettings& settings,
                                      const CommandLine&) {
     context.SetPreferences(std::make_unique<engine::WebPreferences>());
-    context.SetHttp(std::make_unique<engine::FetchHttpClient>());
+    context.SetHttp(std::make_unique<PageSettingsClient>(
+        std::make_unique<engine::FetchHttpClient>(), settings, TakeBoardSettings));
 }
 
 }  // namespace brimtol

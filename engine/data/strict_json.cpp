@@ -10,24 +10,28 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Follows the parse: where each value sits, which keys each open object has, how deep it is.
+// Follows the parse: where each value sits, which keys each open object has, how deep it is, and
+// how many values it has taken in.
 class Follower {
   public:
+    explicit Follower(const StrictJson::Limits& limits) : limits_(limits) {}
+
     bool Observe(int depth, Json::parse_event_t event, const Json& parsed) {
         switch (event) {
             case Json::parse_event_t::object_start:
             case Json::parse_event_t::array_start:
-                CountElement();
+                CountValue();
                 if (depth >= StrictJson::kMaxDepth) {
-                    Fail(StrictJson::Error::Kind::TooDeep);
+                    Fail(StrictJson::Error::Kind::TooDeep, Innermost::LastMember);
                 }
                 open_.push_back({.isArray = event == Json::parse_event_t::array_start});
                 break;
             case Json::parse_event_t::key:
+                CountMember();
                 NoteKey(parsed.get<std::string>());
                 break;
             case Json::parse_event_t::value:
-                CountElement();
+                CountValue();
                 break;
             case Json::parse_event_t::object_end:
             case Json::parse_event_t::array_end:
@@ -37,15 +41,20 @@ class Follower {
         return true;
     }
 
-    // Where the parse is: the open containers, down to the last key or element met, or (while
-    // `reading` a value) to the element being read.
-    StrictJson::Path Here(bool reading = false) const {
+    // How far into the innermost open container a path goes: to the container itself, to its
+    // last key or element met, or (while a value is read) to the element being read.
+    enum class Innermost { Container, LastMember, Reading };
+
+    StrictJson::Path Here(Innermost innermost) const {
         StrictJson::Path path;
         for (std::size_t i = 0; i < open_.size(); ++i) {
             const Container& container = open_[i];
-            const bool innermost = i + 1 == open_.size();
+            const Innermost step = i + 1 == open_.size() ? innermost : Innermost::LastMember;
+            if (step == Innermost::Container) {
+                break;
+            }
             if (container.isArray) {
-                if (reading && innermost) {
+                if (step == Innermost::Reading) {
                     path.emplace_back(container.count);
                 } else if (container.count > 0) {
                     path.emplace_back(container.count - 1);
@@ -57,23 +66,38 @@ class Follower {
         return path;
     }
 
-    [[noreturn]] void Fail(StrictJson::Error::Kind kind) const {
-        throw StrictJson::Error(kind, Here(), 0, 0);
+    [[noreturn]] void Fail(StrictJson::Error::Kind kind, Innermost innermost) const {
+        throw StrictJson::Error(kind, Here(innermost), 0, 0);
     }
 
   private:
     struct Container {
         bool isArray = false;
+        // Elements of an array, keys of an object, met so far.
         std::size_t count = 0;
         bool hasKey = false;
         std::string key = {};
         std::set<std::string, std::less<>> keys = {};
     };
 
-    void CountElement() {
-        if (!open_.empty() && open_.back().isArray) {
-            ++open_.back().count;
+    // A value starts: one more in the text and, inside an array, one more element of it. It is
+    // refused before it is kept.
+    void CountValue() {
+        if (values_ == limits_.mostValues) {
+            Fail(StrictJson::Error::Kind::TooManyValues, Innermost::Reading);
         }
+        ++values_;
+        if (!open_.empty() && open_.back().isArray) {
+            CountMember();
+        }
+    }
+
+    void CountMember() {
+        Container& container = open_.back();
+        if (container.count == limits_.mostMembers) {
+            Fail(StrictJson::Error::Kind::TooManyMembers, Innermost::Container);
+        }
+        ++container.count;
     }
 
     void NoteKey(std::string key) {
@@ -82,10 +106,12 @@ class Follower {
         object.key = std::move(key);
         object.hasKey = true;
         if (repeated) {
-            Fail(StrictJson::Error::Kind::RepeatedKey);
+            Fail(StrictJson::Error::Kind::RepeatedKey, Innermost::LastMember);
         }
     }
 
+    const StrictJson::Limits& limits_;
+    std::size_t values_ = 0;
     std::vector<Container> open_;
 };
 
@@ -109,7 +135,16 @@ StrictJson::Error::Error(Kind kind, Path path, std::size_t line, std::size_t col
       column_(column) {}
 
 Json StrictJson::Parse(std::string_view text) {
-    Follower follower;
+    return Parse(text, Limits{});
+}
+
+Json StrictJson::Parse(std::string_view text, const Limits& limits) {
+    // The library takes a NUL byte for the end of the text and would accept whatever follows it.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        const auto [line, column] = Position(text, nul + 1);
+        throw Error(Error::Kind::Syntax, {}, line, column);
+    }
+    Follower follower(limits);
     const Json::parser_callback_t observe = [&follower](int depth, Json::parse_event_t event,
                                                         Json& parsed) {
         return follower.Observe(depth, event, parsed);
@@ -118,9 +153,9 @@ Json StrictJson::Parse(std::string_view text) {
         return Json::parse(text.begin(), text.end(), observe);
     } catch (const Json::parse_error& error) {
         const auto [line, column] = Position(text, error.byte);
-        throw Error(Error::Kind::Syntax, follower.Here(true), line, column);
+        throw Error(Error::Kind::Syntax, follower.Here(Follower::Innermost::Reading), line, column);
     } catch (const Json::out_of_range&) {
-        throw Error(Error::Kind::NumberTooLarge, follower.Here(true), 0, 0);
+        throw Error(Error::Kind::NumberTooLarge, follower.Here(Follower::Innermost::Reading), 0, 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "engine/input/keyboard.h"
 #include "engine/platform/http_client.h"
+#include "engine/platform/preferences.h"
 #include "engine/ui/event_system.h"
 
 namespace engine {
@@ -24,6 +25,7 @@ void RunFrame(GameContext& context, const Platform& platform) {
     context.events().ProcessPointer();
     HoldControl::BeginFrame(context.events().currentSelected() == nullptr);
     context.http().Poll();
+    context.preferences().Poll();
     runtime.Frame();
 
     platform.surface.DrawWorld();

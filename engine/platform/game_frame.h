@@ -14,8 +14,8 @@ namespace engine {
 //          accumulator, the context everything else)
 //   out:   the frame simulated, drawn (world, then UI), mixed and presented, then paced
 // In order: platform input, the frame's clock and pointer, UI pointer events (then the ball's
-// hold control), the network, the simulation (Runtime::Frame), world draw, UI draw, audio,
-// present, pacing.
+// hold control), the network, the preferences' waiting writes, the simulation (Runtime::Frame),
+// world draw, UI draw, audio, present, pacing.
 void RunFrame(GameContext& context, const Platform& platform);
 
 // A frame while the game is paused: the picture (with whatever the pause shows over it) is

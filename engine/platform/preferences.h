@@ -29,6 +29,9 @@ class Preferences {
     virtual std::string GetString(std::string_view key, std::string_view defaultValue) const = 0;
     // Stores a string under the key, replacing any value.
     virtual void SetString(std::string_view key, std::string_view value) = 0;
+    // Called once a frame: a store whose writes can wait (for a file another program has locked)
+    // moves them on here. Never blocks.
+    virtual void Poll() {}
 };
 
 // A store that lasts as long as the run: the stand-in of a platform with no storage.

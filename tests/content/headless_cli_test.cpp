@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,15 @@ TEST_F(HeadlessCliTest, TraceHasOneLinePerFrameWithTheDocumentedKeys) {
 TEST_F(HeadlessCliTest, BadInputExitsWithStatusTwoAndTouchesNoSavedData) {
     const fs::path levels = dir / "levels.json";
     std::ofstream(levels) << R"({"levels": [{"minLevel": 1}]})";
+    const fs::path deadly = dir / "deadly.json";
+    std::ofstream(deadly) << R"({"levels": [{"minLevel": 1, "maxLevel": 2147483647,
+        "playerColor": "#FF3B6B", "deadlyPartColor": "#1B1B2F", "backgroundTopColor": "#FFF4E0",
+        "backgroundBottomColor": "#FFD6B8", "minCenterPillarRotatingSpeed": 30,
+        "maxCenterPillarRotatingSpeed": 30, "minCenterPillarRotatingTime": 2,
+        "maxCenterPillarRotatingTime": 3,
+        "stacks": [{"minStackNumber": 4, "maxStackNumber": 4, "stackType": "STACK_8_PARTS",
+                    "stackColor": "#1FAFA3", "firstStackAngle": 0, "rotationChangeAmount": 4,
+                    "listIndexOfDeadlyPart": [0, 99]}]}]})";
     const fs::path data = dir / "data";
     const fs::path notAFolder = dir / "plain-file";
     std::ofstream(notAFolder) << "not a folder";
@@ -119,6 +130,14 @@ TEST_F(HeadlessCliTest, BadInputExitsWithStatusTwoAndTouchesNoSavedData) {
          userFile + ": motion: must be \"full\" or \"reduced\"", "slow"},
         {"--headless --frames 2" + dataDir, "", "BRIMTOL_MOTION=calm",
          "environment variable BRIMTOL_MOTION: must be \"full\" or \"reduced\"", "calm"},
+        // Levels count from 1.
+        {"--headless --level 0" + dataDir, "", "", "bad value for --level: \"0\"", ""},
+        {"--headless --level -3" + dataDir, "", "", "bad value for --level: \"-3\"", ""},
+        // A deadly slice number that names no slice of its ring.
+        {"--headless --levels " + deadly.string() + dataDir, "", "",
+         deadly.string() + ": entry 0: stacks[0].listIndexOfDeadlyPart[1]: must be from 0 to 7 " +
+             "(the slices of a STACK_8_PARTS ring), not 99",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments + " " + c.settings + " " + c.environment);
@@ -139,6 +158,20 @@ TEST_F(HeadlessCliTest, BadInputExitsWithStatusTwoAndTouchesNoSavedData) {
     }
     EXPECT_FALSE(fs::exists(data));
     EXPECT_EQ(ReadAll(notAFolder), "not a folder");
+}
+
+// The default data folder under a umask that takes nothing away: every folder the game makes on
+// the way to it is its owner's alone, as the data folder itself is.
+TEST_F(HeadlessCliTest, MissingParentsOfTheDataFolderAreMadePrivate) {
+    const mode_t previous = ::umask(0);
+    const RunResult run = RunBrimtol("--headless --frames 2",
+                                     "-u XDG_DATA_HOME -u BRIMTOL_DATA_DIR HOME=" + dir.string());
+    ::umask(previous);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const fs::path& folder :
+         {dir / ".local", dir / ".local" / "share", dir / ".local" / "share" / "brimtol"}) {
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+    }
 }
 
 // In toggle mode a press starts the drive and the next press stops it; releases do nothing. The

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <ostream>
 #include <set>
@@ -273,8 +275,35 @@ const TableCase kCases[] = {
      .expected = "t.json: entry 0: stacks: must be an array of ring groups, not an object"},
     {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/1", "value": "ring"}])",
      .expected = R"(t.json: entry 0: stacks[1]: must be an object, not "ring")"},
-    // An empty table is a valid table; the game then builds empty towers.
-    {.text = R"({"levels": []})"},
+    // Every level has rings: an empty table, or an entry whose groups may all come out empty,
+    // would play levels that are over before they begin.
+    {.text = R"({"levels": []})", .expected = "t.json: levels: must hold at least one entry"},
+    {.patch = R"([{"op": "replace", "path": "/levels/1/stacks", "value": []}])",
+     .expected = "t.json: entry 1: stacks: must give every level at least one ring (the sum of "
+                 "their minStackNumber), not 0"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/0/minStackNumber", "value": 0},
+                  {"op": "replace", "path": "/levels/0/stacks/1/minStackNumber", "value": 0}])",
+     .expected = "t.json: entry 0: stacks: must give every level at least one ring (the sum of "
+                 "their minStackNumber), not 0"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/0/minStackNumber", "value": 0},
+                  {"op": "replace", "path": "/levels/0/stacks/1/minStackNumber", "value": 1}])"},
+    // A deadly slice number is one of its ring's slices, counted from 0.
+    {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/1/listIndexOfDeadlyPart",
+                   "value": [0, 99]}])",
+     .expected = "t.json: entry 0: stacks[1].listIndexOfDeadlyPart[1]: must be from 0 to 11 (the "
+                 "slices of a STACK_12_PARTS ring), not 99"},
+    {.patch = R"([{"op": "replace", "path": "/levels/1/stacks/0/listIndexOfDeadlyPart",
+                   "value": [-1]}])",
+     .expected = "t.json: entry 1: stacks[0].listIndexOfDeadlyPart[0]: must be from 0 to 5 (the "
+                 "slices of a STACK_6_PARTS ring), not -1"},
+    {.patch = R"([{"op": "replace", "path": "/levels/1/stacks/0/listIndexOfDeadlyPart",
+                   "value": [5, 6]}])",
+     .expected = "t.json: entry 1: stacks[0].listIndexOfDeadlyPart[1]: must be from 0 to 5 (the "
+                 "slices of a STACK_6_PARTS ring), not 6"},
+    {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/1/listIndexOfDeadlyPart",
+                   "value": [0, 11]},
+                  {"op": "replace", "path": "/levels/1/stacks/0/listIndexOfDeadlyPart",
+                   "value": [5]}])"},
     // Bounds no sane design comes near: past them a level takes seconds to build or its
     // pillar can no longer turn.
     {.patch = R"([{"op": "replace", "path": "/levels/0/stacks/0/maxStackNumber",
@@ -295,8 +324,24 @@ const TableCase kCases[] = {
     {.edit = [](nlohmann::json& t) { Repeat(t["levels"][0]["stacks"], 101); },
      .expected = "t.json: entry 0: stacks: must hold at most 100 ring groups, not 101"},
     {.edit = [](nlohmann::json& t) { Repeat(t["levels"], 1000); }},
+    // No array or object of a table holds more than 1000 values: the parse stops at the next.
     {.edit = [](nlohmann::json& t) { Repeat(t["levels"], 1001); },
-     .expected = "t.json: levels: must hold at most 1000 entries, not 1001"},
+     .expected = "t.json: levels: must hold at most 1000 values"},
+    {.edit =
+         [](nlohmann::json& t) {
+             t["levels"][0]["stacks"][1]["listIndexOfDeadlyPart"] = std::vector<int>(100000, 1);
+         },
+     .expected = "t.json: entry 0: stacks[1].listIndexOfDeadlyPart: must hold at most 1000 values"},
+    // Nor more than 150,000 values in all, nor more than 4 MiB of text.
+    {.edit =
+         [](nlohmann::json& t) {
+             t["levels"][0]["stacks"][0]["listIndexOfDeadlyPart"] =
+                 std::vector<std::vector<int>>(200, std::vector<int>(1000, 1));
+         },
+     .expected = "t.json: must hold at most 150000 values in all (numbers, strings, arrays and "
+                 "objects)"},
+    {.edit = [](nlohmann::json& t) { t["levels"][0]["playerColor"] = std::string(5 << 20, 'x'); },
+     .expected = "t.json: must be at most 4194304 bytes (4 MiB)"},
     {.edit =
          [](nlohmann::json& t) {
              t["levels"][0]["stacks"][1]["listIndexOfDeadlyPart"] = std::vector<int>(16, 1);
@@ -367,18 +412,6 @@ TEST_P(LevelTableCaseTest, GivesTheExpectedVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelTableCaseTest, testing::ValuesIn(kCases));
 
-// Indices that match no slice are harmless (the ring ignores them), so they are kept as given.
-TEST(LevelTableTest, DeadlyIndexOutsideTheRingIsKept) {
-    const std::string text = nlohmann::json::parse(kGoodTable)
-                                 .patch(nlohmann::json::parse(
-                                     R"([{"op": "replace",
-                                          "path": "/levels/0/stacks/1/listIndexOfDeadlyPart",
-                                          "value": [40, -3]}])"))
-                                 .dump();
-    const auto table = LevelTable::Parse(text, "t.json");
-    EXPECT_EQ(*table[0].ListStackConfig()[1].ListIndexOfDeadlyPart(), (std::vector<int>{40, -3}));
-}
-
 TEST(LevelTableTest, DeeplyNestedTablesAreRefusedWithoutWalkingThem) {
     const std::string deep =
         R"({"levels": [{"stacks": )" + std::string(100000, '[') + std::string(100000, ']') + "}]}";
@@ -409,6 +442,25 @@ TEST(LevelTableTest, InvalidJsonAndUnreadableFilesAreNamed) {
     } catch (const LevelTableError& error) {
         EXPECT_EQ(std::string(error.what()), missing.string() + ": cannot be opened");
     }
+}
+
+// A file larger than any table is refused by its size before it is read, and one that tells no
+// size (a device, a pipe) once its text passes the bound: neither is taken into memory.
+TEST(LevelTableTest, FilesLargerThanAnyTableAreRefusedUnread) {
+    const std::filesystem::path huge =
+        std::filesystem::temp_directory_path() / "brimtol-huge-levels.json";
+    std::ofstream(huge) << kGoodTable;
+    std::filesystem::resize_file(huge, std::uintmax_t{1} << 30);  // sparse: a gigabyte of zeros
+    for (const std::filesystem::path& file : {huge, std::filesystem::path("/dev/zero")}) {
+        try {
+            LevelTable::LoadFile(file);
+            ADD_FAILURE() << "loaded " << file;
+        } catch (const LevelTableError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      file.string() + ": must be at most 4194304 bytes (4 MiB)");
+        }
+    }
+    std::filesystem::remove(huge);
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ TEST(IngameManagerTest, ChoosesTheLevelAndItsEntryAndSavesTheNextOne) {
         int savedAfterCompletion;
     } cases[] = {
         {"no saved level", {Entry(1, 10, {Rings(1)})}, std::nullopt, 0, 1, 1, 1, 2},
+        // A store edited by hand: levels below 1 are level 1.
+        {"saved level below 1", {Entry(1, 10, {Rings(1)})}, -3, 0, 1, 1, 1, 2},
+        {"saved level 0", {Entry(1, 10, {Rings(1)})}, 0, 0, 1, 1, 1, 2},
         {"testing level wins over the saved one and saves nothing",
          {Entry(1, 5, {Rings(1)}), Entry(5, 10, {Rings(2)})},
          3,

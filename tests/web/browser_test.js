@@ -347,27 +347,62 @@ const cases = {
     check(page.errors.length === 0, `console errors: ${page.errors.join('; ')}`);
   },
 
-  // After the first visit the page starts with no network at all; its board says it is
-  // offline and nothing else changes.
+  // After the first visit the page starts with no network at all: its board says it is offline
+  // and nothing else changes. When the network comes back, whether the browser says so (its
+  // `online`) or only the service answers again, the page gets the board's codes and the board
+  // opens on its rows. No request goes to the board without the codes.
   async offline(run) {
-    const {page, service} = run;
+    const {page, service, browser} = run;
+    await service.upload('Ann', 5);
     await run.home();
     await page.evaluate('navigator.serviceWorker.ready.then(() => true)');
     await page.waitForState('the service worker', () => true);
     for (let i = 0; i < 100 && !(await page.evaluate('!!navigator.serviceWorker.controller')); i++) {
       await sleep(100);
     }
-    await service.stop();
-    await page.reload();
-    const home = await page.waitForState('the home screen offline',
-                                         (s) => s.view === 'home' && s.frames > 150);
-    check(shows(home, 'LEVEL: 1'), 'the home screen is not shown offline');
-    await run.tapButton('LeaderboardButton/');
-    const board = await page.waitForState(
-        'the board\'s failure message',
-        (s) => s.texts.some((t) => /internet|connect|offline/i.test(t.text) && t.at), 30);
-    await run.picture('leaderboard-offline');
-    check(!shows(board, 'CHOOSE YOUR NAME'), 'offline, the board still asks for a name');
+    // A player with a name, whose board opens on its rows.
+    await page.evaluate('localStorage.setItem("brimtol:BRIMTOL_SAVED_USER_NAME", "s:Tess"), true');
+    const requested = [];
+    const stop = browser.on((message) => {
+      if (message.sessionId === page.sessionId && message.method === 'Network.requestWillBeSent') {
+        requested.push(message.params.request.url);
+      }
+    });
+    const network = (offline) => page.send('Network.emulateNetworkConditions', {
+      offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+    const configFetches = () => requested.filter((url) => url.endsWith('/web-config.json')).length;
+    for (const back of ['online', 'service']) {
+      await (back === 'online' ? network(true) : service.stop());
+      await page.reload();
+      const home = await page.waitForState(`the home screen offline (${back})`,
+                                           (s) => s.view === 'home' && s.frames > 150);
+      check(shows(home, 'LEVEL: 1'), 'the home screen is not shown offline');
+      await run.tapButton('LeaderboardButton/');
+      const board = await page.waitForState(
+          'the board\'s failure message',
+          (s) => s.texts.some((t) => /internet|connect|offline/i.test(t.text) && t.at), 30);
+      check(!shows(board, 'CHOOSE YOUR NAME') && !row(board, 'Ann'), 'offline, the board shows');
+      await run.picture(`leaderboard-offline-${back}`);
+      await run.tapButton('Close/');
+      await page.waitForState('the board closed', (s) => !s.texts.some((t) => /connect/i.test(t.text)));
+      const fetched = configFetches();
+      if (back === 'online') {
+        await network(false);
+        for (let i = 0; i < 100 && configFetches() === fetched; i++) {
+          await sleep(50);
+        }
+        check(configFetches() > fetched, 'the page did not ask for its settings when back online');
+      } else {
+        await service.restart();
+      }
+      await run.tapButton('LeaderboardButton/');
+      await page.waitForState(`the board back (${back})`, (s) => row(s, 'Ann'), 30);
+      await run.picture(`leaderboard-back-${back}`);
+      await run.tapButton('Close/');
+    }
+    stop();
+    const codeless = requested.filter((url) => url.includes('/lb//'));
+    check(codeless.length === 0, `requests without the board's codes: ${codeless.join(' ')}`);
   },
 
   // A system that asks for less motion gets the calmer effects, with no setting of the game's.

@@ -23,20 +23,25 @@ class WebService {
         codes[key] = value.trim();
       }
     }
-    const service = new WebService(folder, codes);
-    await service.serve(program, db, site);
+    const service = new WebService(folder, codes, [program, db, site]);
+    await service.serve(0);
     return service;
   }
 
-  constructor(folder, codes) {
+  constructor(folder, codes, serving) {
     this.folder = folder;
     this.codes = codes;
+    this.serving = serving;
     this.child = null;
   }
 
-  serve(program, db, site) {
+  // Serves on `port` (0: a free one).
+  serve(port) {
+    const [program, db, site] = this.serving;
+    this.url = null;
     return new Promise((resolve, reject) => {
-      this.child = spawn(program, ['serve', '--db', db, '--port', '0', '--web-root', site, '--quiet'],
+      this.child = spawn(program, ['serve', '--db', db, '--port', String(port), '--web-root', site,
+                                   '--quiet'],
                          {stdio: ['ignore', 'ignore', 'pipe']});
       let said = '';
       this.child.stderr.on('data', (chunk) => {
@@ -72,6 +77,11 @@ class WebService {
     if (reply.status !== 200) {
       throw new Error(`upload of ${name} answered ${reply.status}`);
     }
+  }
+
+  // Serves again where it served before stop(): the page's network is back.
+  restart() {
+    return this.serve(new URL(this.url).port);
   }
 
   // Stops serving: the page is offline from then on.

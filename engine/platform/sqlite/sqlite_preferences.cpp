@@ -26,6 +26,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
+// How often writes the file refused are tried again, each time without waiting for a lock, so
+// that no frame waits for one.
+constexpr auto kRetryPeriod = std::chrono::seconds(1);
+constexpr int kNoWait = 0;
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS preferences ("
     "key TEXT PRIMARY KEY NOT NULL, value ANY NOT NULL) STRICT, WITHOUT ROWID";
@@ -79,6 +83,15 @@ bool Execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+template <class Value>
+void BindValue(sqlite3_stmt* statement, int index, const Value& value) {
+    if (const int* number = std::get_if<int>(&value)) {
+        sqlite3_bind_int(statement, index, *number);
+    } else {
+        sqlite::BindText(statement, index, std::get<std::string>(value));
+    }
+}
+
 // Runs a one-row query on a file about to be used and lets `judge` name what is wrong with the
 // row, if anything. `code` is left at SQLITE_OK only when the file passes.
 template <class Judge>
@@ -120,9 +133,10 @@ std::optional<std::string> SchemaProblem(sqlite3* db, int& code) {
     });
 }
 
-// Opens `location`, checks it, makes it durable (WAL, full sync) and prepares the statements.
-// A file that may only be read counts as failed (SQLITE_READONLY): its writes could not last.
-Connection Connect(const std::string& location) {
+// Opens `location`, checks it, makes it durable (WAL, full sync) and prepares the statements,
+// waiting at most `busyMs` for a lock another connection holds. A file that may only be read
+// counts as failed (SQLITE_READONLY): its writes could not last.
+Connection Connect(const std::string& location, int busyMs = kBusyTimeoutMs) {
     Connection connection;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int code = sqlite3_open_v2(location.c_str(), &connection.db, flags, nullptr);
@@ -130,7 +144,7 @@ Connection Connect(const std::string& location) {
         return connection.Fail(
             code, connection.db != nullptr ? sqlite3_errmsg(connection.db) : sqlite3_errstr(code));
     }
-    sqlite3_busy_timeout(connection.db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(connection.db, busyMs);
     if (sqlite3_db_readonly(connection.db, "main") == 1) {
         return connection.Fail(SQLITE_READONLY, "it may only be read");
     }
@@ -167,7 +181,7 @@ bool IsEmptyFile(const fs::path& file) {
 // (SQLite gives its log and index the same mode), and only then takes the store's name: a start
 // killed halfway leaves no empty store behind, which the next start would take for a damaged
 // one. Linked rather than renamed, so a store another start made meanwhile is not replaced.
-Connection CreateStore(const fs::path& file) {
+Connection CreateStore(const fs::path& file, int busyMs) {
     const fs::path fresh = file.string() + ".new";
     std::error_code ignored;
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -179,7 +193,7 @@ Connection CreateStore(const fs::path& file) {
         return failed.Fail(SQLITE_CANTOPEN, std::strerror(errno));
     }
     close(fd);
-    Connection made = Connect(fresh.string());
+    Connection made = Connect(fresh.string(), busyMs);
     // Closing the only connection writes the log back into the file and removes it.
     made.Close();
     // A file system without hard links gets a plain rename.
@@ -191,19 +205,19 @@ Connection CreateStore(const fs::path& file) {
     return made;
 }
 
-Connection ConnectFile(const fs::path& file) {
+Connection ConnectFile(const fs::path& file, int busyMs = kBusyTimeoutMs) {
     if (IsEmptyFile(file)) {
         Connection empty;
         return empty.Fail(SQLITE_NOTADB, "the file is empty");
     }
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file, error))) {
-        Connection made = CreateStore(file);
+        Connection made = CreateStore(file, busyMs);
         if (!made.Ok()) {
             return made;
         }
     }
-    return Connect(file.string());
+    return Connect(file.string(), busyMs);
 }
 
 // Only a file that is no database or fails its check is bad; a full disk, an I/O error, a lock
@@ -368,6 +382,10 @@ SqlitePreferences::SqlitePreferences(fs::path file, sqlite3* db, sqlite3_stmt* s
       inMemory_(inMemory) {}
 
 SqlitePreferences::~SqlitePreferences() {
+    if (!unsaved_.empty() && !SaveUnsaved(kBusyTimeoutMs)) {
+        Log::Warning("preferences: closing with " + std::to_string(unsaved_.size()) +
+                     " values never saved to " + file_.string());
+    }
     sqlite3_finalize(selectValue_);
     sqlite3_finalize(upsertValue_);
     sqlite3_close(db_);
@@ -392,11 +410,21 @@ auto SqlitePreferences::ReadValue(std::string_view key, Read read) const {
     return Result{};
 }
 
+const SqlitePreferences::Value* SqlitePreferences::Unsaved(std::string_view key) const {
+    const auto found = unsaved_.find(key);
+    return found != unsaved_.end() ? &found->second : nullptr;
+}
+
 bool SqlitePreferences::HasKey(std::string_view key) const {
-    return ReadValue(key, [](sqlite3_stmt*) { return std::optional<bool>(true); }).has_value();
+    return Unsaved(key) != nullptr ||
+           ReadValue(key, [](sqlite3_stmt*) { return std::optional<bool>(true); }).has_value();
 }
 
 int SqlitePreferences::GetInt(std::string_view key, int defaultValue) const {
+    if (const Value* unsaved = Unsaved(key)) {
+        const int* number = std::get_if<int>(unsaved);
+        return number != nullptr ? *number : defaultValue;
+    }
     auto read = [](sqlite3_stmt* row) -> std::optional<int> {
         if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) {
             return std::nullopt;
@@ -413,6 +441,10 @@ int SqlitePreferences::GetInt(std::string_view key, int defaultValue) const {
 
 std::string SqlitePreferences::GetString(std::string_view key,
                                          std::string_view defaultValue) const {
+    if (const Value* unsaved = Unsaved(key)) {
+        const std::string* text = std::get_if<std::string>(unsaved);
+        return text != nullptr ? *text : std::string(defaultValue);
+    }
     auto read = [](sqlite3_stmt* row) -> std::optional<std::string> {
         if (sqlite3_column_type(row, 0) != SQLITE_TEXT) {
             return std::nullopt;
@@ -424,62 +456,95 @@ std::string SqlitePreferences::GetString(std::string_view key,
 }
 
 void SqlitePreferences::SetInt(std::string_view key, int value) {
-    if (upsertValue_ == nullptr) {
-        return;
-    }
-    sqlite3_bind_int(upsertValue_, 2, value);
-    Commit(key);
+    Write(key, value);
 }
 
 void SqlitePreferences::SetString(std::string_view key, std::string_view value) {
-    if (upsertValue_ == nullptr) {
+    Write(key, std::string(value));
+}
+
+void SqlitePreferences::Poll() {
+    if (!unsaved_.empty() && Clock::now() >= nextTry_) {
+        SaveUnsaved(kNoWait);
+    }
+}
+
+// While any value waits, a new one waits with it: written straight to the file, it could be
+// overtaken there by an older value of its key saved later.
+void SqlitePreferences::Write(std::string_view key, Value value) {
+    if (unsaved_.empty() && !inMemory_ && CommitNow(key, value)) {
         return;
     }
-    sqlite::BindText(upsertValue_, 2, value);
-    Commit(key);
+    const bool first = unsaved_.empty();
+    unsaved_.insert_or_assign(std::string(key), std::move(value));
+    if (first && !inMemory_) {
+        nextTry_ = Clock::now() + kRetryPeriod;
+    } else if (Clock::now() >= nextTry_) {
+        SaveUnsaved(kNoWait);
+    }
 }
 
 // Autocommit: the statement is its own transaction, synced to disk before step returns, and a
 // failure rolls back to the previous value.
-void SqlitePreferences::Commit(std::string_view key) {
-    {
-        sqlite::StatementReset reset(upsertValue_);
-        sqlite::BindText(upsertValue_, 1, key);
-        if (sqlite3_step(upsertValue_) != SQLITE_DONE) {
-            Log::Warning("preferences: could not save " + QuotedKey(key) + " to " + file_.string() +
-                         ": " + sqlite3_errmsg(db_));
-            return;
-        }
+bool SqlitePreferences::CommitNow(std::string_view key, const Value& value) {
+    if (upsertValue_ == nullptr) {
+        return false;
     }
-    if (inMemory_) {
-        unsaved_.emplace(key);
-        RetrySaving();
+    sqlite::StatementReset reset(upsertValue_);
+    sqlite::BindText(upsertValue_, 1, key);
+    BindValue(upsertValue_, 2, value);
+    if (sqlite3_step(upsertValue_) == SQLITE_DONE) {
+        return true;
     }
+    Log::Warning("preferences: could not save " + QuotedKey(key) + " to " + file_.string() +
+                 " for now (" + sqlite3_errmsg(db_) +
+                 "); keeping it, and trying again every second until it is saved");
+    return false;
 }
 
-void SqlitePreferences::RetrySaving() {
-    Connection disk = ConnectFile(file_);
+bool SqlitePreferences::SaveUnsaved(int busyMs) {
+    nextTry_ = Clock::now() + kRetryPeriod;
+    if (inMemory_ || db_ == nullptr) {
+        return MoveBackToFile(busyMs);
+    }
+    sqlite3_busy_timeout(db_, busyMs);
+    const bool saved = WriteUnsaved(db_, upsertValue_);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (saved) {
+        unsaved_.clear();
+    }
+    return saved;
+}
+
+// The file keeps its own values for every key this run has not written; the unsaved ones go in
+// together, all or none.
+bool SqlitePreferences::WriteUnsaved(sqlite3* db, sqlite3_stmt* upsert) const {
+    bool saved = Execute(db, "BEGIN IMMEDIATE");
+    for (auto entry = unsaved_.begin(); saved && entry != unsaved_.end(); ++entry) {
+        sqlite::StatementReset reset(upsert);
+        sqlite::BindText(upsert, 1, entry->first);
+        BindValue(upsert, 2, entry->second);
+        saved = sqlite3_step(upsert) == SQLITE_DONE;
+    }
+    if (saved && Execute(db, "COMMIT")) {
+        return true;
+    }
+    Execute(db, "ROLLBACK");
+    return false;
+}
+
+// While the values live in memory: opens the file again and, when it works, saves into it and
+// goes back to it. Silent when the file still cannot be used.
+bool SqlitePreferences::MoveBackToFile(int busyMs) {
+    Connection disk = ConnectFile(file_, busyMs);
     if (!disk.Ok()) {
-        return;
+        return false;
     }
-    // The file keeps its own values for every key this run has not written; the keys written in
-    // memory go in together, all or none.
-    bool saved = Execute(disk.db, "BEGIN IMMEDIATE");
-    for (auto key = unsaved_.begin(); saved && key != unsaved_.end(); ++key) {
-        sqlite::StatementReset readReset(selectValue_);
-        sqlite::StatementReset writeReset(disk.upsert);
-        sqlite::BindText(selectValue_, 1, *key);
-        sqlite::BindText(disk.upsert, 1, *key);
-        saved = sqlite3_step(selectValue_) == SQLITE_ROW &&
-                sqlite3_bind_value(disk.upsert, 2, sqlite3_column_value(selectValue_, 0)) ==
-                    SQLITE_OK &&
-                sqlite3_step(disk.upsert) == SQLITE_DONE;
-    }
-    if (!saved || !Execute(disk.db, "COMMIT")) {
-        Execute(disk.db, "ROLLBACK");
+    if (!WriteUnsaved(disk.db, disk.upsert)) {
         disk.Close();
-        return;
+        return false;
     }
+    sqlite3_busy_timeout(disk.db, kBusyTimeoutMs);
     sqlite3_finalize(selectValue_);
     sqlite3_finalize(upsertValue_);
     sqlite3_close(db_);
@@ -488,6 +553,7 @@ void SqlitePreferences::RetrySaving() {
     upsertValue_ = disk.upsert;
     inMemory_ = false;
     unsaved_.clear();
+    return true;
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/audio/audio_output.h"
@@ -12,6 +13,7 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/platform/http_client.h"
+#include "engine/platform/preferences.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -79,6 +81,19 @@ struct Network final : HttpClient {
     Calls& calls;
 };
 
+struct Store final : Preferences {
+    explicit Store(Calls& calls) : calls(calls) {}
+    bool HasKey(std::string_view) const override { return false; }
+    int GetInt(std::string_view, int defaultValue) const override { return defaultValue; }
+    void SetInt(std::string_view, int) override {}
+    std::string GetString(std::string_view, std::string_view defaultValue) const override {
+        return std::string(defaultValue);
+    }
+    void SetString(std::string_view, std::string_view) override {}
+    void Poll() override { calls.push_back("preferences"); }
+    Calls& calls;
+};
+
 struct Simulation : Component {
     void Update() override { calls->push_back("simulation"); }
     Calls* calls = nullptr;
@@ -88,6 +103,7 @@ TEST(GameFrameTest, RunsEveryPartOfTheFrameOnceInOrder) {
     GameContext context;
     Calls calls;
     context.SetHttp(std::make_unique<Network>(calls));
+    context.SetPreferences(std::make_unique<Store>(calls));
     GameObject* canvas = GameObject::Create("canvas");
     canvas->AddComponent<Canvas>();
     GameObject* buttonObject = GameObject::Create("button", &canvas->transform());
@@ -104,8 +120,8 @@ TEST(GameFrameTest, RunsEveryPartOfTheFrameOnceInOrder) {
     RunFrame(context, platform);
     RunFrame(context, platform);
 
-    const Calls frame = {"clock", "input", "network", "simulation", "world",
-                         "ui",    "audio", "present", "pacing"};
+    const Calls frame = {"clock", "input", "network", "preferences", "simulation",
+                         "world", "ui",    "audio",   "present",     "pacing"};
     Calls expected = frame;
     expected.insert(expected.end(), frame.begin(), frame.end());
     // The click of the second frame's UI pointer step comes after its input, before its

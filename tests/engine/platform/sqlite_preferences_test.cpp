@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/user_directories.h"
@@ -278,8 +282,9 @@ TEST_F(PreferencesTest, RepeatedCorruptionNeverOverwritesAnEarlierAsideFile) {
               (std::vector<std::string>{"first bad file", "second bad file", "third bad file"}));
 }
 
-// The disk fills up for a child process (a file size limit of zero bytes): its write fails,
-// says so naming the file and the key, and the value saved before stays.
+// The disk fills up for a child process (a file size limit of zero bytes) and stays full until it
+// ends: its write fails and is said once, naming the file and the key, and the run reads the new
+// value back; as it closes it says the value was never saved, and the file keeps the one before.
 TEST_F(PreferencesTest, FailedWriteKeepsThePreviousValue) {
     const std::string key = "BRIMTOL_SAVED_USER_NAME";
     SqlitePreferences::Open(file)->SetString(key, "old name");
@@ -300,7 +305,7 @@ TEST_F(PreferencesTest, FailedWriteKeepsThePreviousValue) {
         limit.rlim_cur = 0;
         setrlimit(RLIMIT_FSIZE, &limit);
         store->SetString(key, "secret new name");
-        const bool kept = store->GetString(key, "") == "old name";
+        const bool kept = store->GetString(key, "") == "secret new name";
         store.reset();
         _exit(kept ? 0 : 3);
     }
@@ -314,7 +319,8 @@ TEST_F(PreferencesTest, FailedWriteKeepsThePreviousValue) {
     EXPECT_NE(errors.find(file.string()), std::string::npos) << errors;
     EXPECT_NE(errors.find(key), std::string::npos) << errors;
     EXPECT_EQ(errors.find("secret new name"), std::string::npos) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+    EXPECT_NE(errors.find("never saved"), std::string::npos) << errors;
 
     EXPECT_EQ(SqlitePreferences::Open(file)->GetString(key, ""), "old name");
 }
@@ -377,6 +383,136 @@ TEST_F(PreferencesTest, AFileThatCannotBeUsedForNowIsKeptAndSavedLater) {
         EXPECT_EQ(reopened->GetInt(kLevelKey, 1), 13);
         EXPECT_EQ(reopened->GetString(kNameKey, ""), "Ann");
         EXPECT_EQ(reopened->GetInt(kMusicKey, 1), 0);
+    }
+}
+
+// Another program holding the store's write lock: the sqlite3 shell, in a transaction it keeps
+// open until Release.
+class LockHolder {
+  public:
+    explicit LockHolder(const fs::path& file) {
+        int toShell[2];
+        int fromShell[2];
+        if (pipe(toShell) != 0 || pipe(fromShell) != 0) {
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(toShell[0], STDIN_FILENO);
+            dup2(fromShell[1], STDOUT_FILENO);
+            for (const int fd : {toShell[0], toShell[1], fromShell[0], fromShell[1]}) {
+                close(fd);
+            }
+            execlp("sqlite3", "sqlite3", file.c_str(), nullptr);
+            _exit(127);
+        }
+        close(toShell[0]);
+        close(fromShell[1]);
+        toShell_ = toShell[1];
+        fromShell_ = fromShell[0];
+        // The shell stops at the first error, so "locked" means the lock is held.
+        const std::string script = ".bail on\nBEGIN IMMEDIATE;\nSELECT 'locked';\n";
+        if (write(toShell_, script.data(), script.size()) == static_cast<ssize_t>(script.size())) {
+            std::string said;
+            char c = 0;
+            while (said.find("locked\n") == std::string::npos && read(fromShell_, &c, 1) == 1) {
+                said += c;
+            }
+            holding_ = said.find("locked\n") != std::string::npos;
+        }
+    }
+    ~LockHolder() { Release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool Holding() const { return holding_; }
+    // The shell ends with its input, rolling its transaction back.
+    void Release() {
+        if (pid_ <= 0) {
+            return;
+        }
+        close(toShell_);
+        waitpid(pid_, nullptr, 0);
+        close(fromShell_);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int toShell_ = -1;
+    int fromShell_ = -1;
+    bool holding_ = false;
+};
+
+// The value under `key` in `file`, read by a connection of its own.
+std::optional<int> IntInFile(const fs::path& file, const char* key) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* query = nullptr;
+    std::optional<int> value;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT value FROM preferences WHERE key = ?1", -1, &query,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(query, 1, key, -1, SQLITE_STATIC) == SQLITE_OK &&
+        sqlite3_step(query) == SQLITE_ROW) {
+        value = sqlite3_column_int(query, 0);
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return value;
+}
+
+// Another program holds the store's write lock as a level is completed. The write is kept (it
+// reads back, and the writes after it wait with it), said once, and tried again by the frames'
+// Poll at most once a second without waiting for the lock; once the lock goes it lands with no
+// later write: at the next attempt, or as the store closes.
+TEST_F(PreferencesTest, AWriteALockRefusesIsKeptUntilItLands) {
+    using Clock = std::chrono::steady_clock;
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "landing as the store closes" : "landing at a later frame");
+        fs::remove_all(folder);
+        SaveProgress(file);
+        auto store = SqlitePreferences::Open(file);
+        LockHolder lock(file);
+        ASSERT_TRUE(lock.Holding());
+
+        testing::internal::CaptureStderr();
+        store->SetInt(kLevelKey, 13);
+        store->SetString(kNameKey, "Bea");
+        EXPECT_EQ(store->GetInt(kLevelKey, 1), 13);
+        EXPECT_EQ(store->GetString(kNameKey, ""), "Bea");
+        // Frames for over a second, each polling the store: one attempt a second at most,
+        // none waiting for the lock (which would take the store's two-second busy wait).
+        Clock::duration longestPoll{};
+        for (const auto end = Clock::now() + std::chrono::milliseconds(1100); Clock::now() < end;) {
+            const auto before = Clock::now();
+            store->Poll();
+            longestPoll = std::max(longestPoll, Clock::now() - before);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        EXPECT_LT(longestPoll, std::chrono::milliseconds(500));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find(file.string()), std::string::npos) << errors;
+        EXPECT_NE(errors.find(kLevelKey), std::string::npos) << errors;
+        EXPECT_EQ(IntInFile(file, kLevelKey), 12);
+
+        lock.Release();
+        testing::internal::CaptureStderr();
+        if (closing) {
+            store.reset();
+        } else {
+            for (const auto end = Clock::now() + std::chrono::seconds(3);
+                 Clock::now() < end && IntInFile(file, kLevelKey) != 13;) {
+                store->Poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
+        }
+        EXPECT_EQ(IntInFile(file, kLevelKey), 13);
+        store.reset();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        auto reopened = SqlitePreferences::Open(file);
+        EXPECT_EQ(reopened->GetInt(kLevelKey, 1), 13);
+        EXPECT_EQ(reopened->GetString(kNameKey, ""), "Bea");
     }
 }
 
