@@ -58,15 +58,24 @@ render-bench: build
 	@scripts/render-bench --build $(BUILD)
 
 # Long runs against the real programs, one summary line each: 200 SIGKILLs of the preferences
-# store and of the leaderboard service (acknowledged writes lost must be 0), the service under
-# 500 slow and 2,000 idle connections (a well-behaved client's p99 must stay within 50 ms), and
-# the game's leaderboard screen against a hostile board service (no frame over 16.7 ms).
+# store and of the leaderboard service (acknowledged writes lost must be 0); the service under
+# 500 slow and 2,000 idle connections, then under 20,000 idle ones from 300 addresses in two IPv4
+# /24s, in 300 /24s, and from 300 IPv6 /64s of one /48 (in a network namespace of the soak's
+# own; two well-behaved clients of another network, one on new connections and one on a
+# connection it keeps, must see a p99 within 50 ms and no request fail); and the game's
+# leaderboard screen against a hostile board service (no frame over 16.7 ms).
 SOAK_KILLS ?= 200
+SOAK_FLOODS := "--networks 2" "--networks 300" "--ipv6 1"
 soak: build
 	@status=0; \
 	$(BUILD)/soak/preferences_kill_soak --kills $(SOAK_KILLS) || status=1; \
 	$(BUILD)/soak/leaderboard_kill_soak --kills $(SOAK_KILLS) || status=1; \
-	$(BUILD)/soak/leaderboard_flood_soak --slow 500 --idle 2000 --seconds 20 --p99-ms 50 || status=1; \
+	$(BUILD)/soak/leaderboard_flood_soak --slow 500 --idle 2000 --networks 10 --seconds 20 \
+		--p99-ms 50 || status=1; \
+	for flood in $(SOAK_FLOODS); do \
+		$(BUILD)/soak/leaderboard_flood_soak --slow 0 --idle 20000 --addresses 300 $$flood \
+			--seconds 15 --p99-ms 50 || status=1; \
+	done; \
 	$(BUILD)/soak/hostile_board_soak --bound-ms 16.7 || status=1; \
 	exit $$status
 

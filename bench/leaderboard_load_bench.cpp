@@ -13,6 +13,10 @@
 // constant (the most downloads could reach). Other work on the machine changes both a lot from
 // second to second, so a phase and its baseline run by turns, in rounds of a second or so each,
 // and the ratio is the median of the rounds' ratios.
+//
+// Last, the bytes of one download of a board of 10,000 entries on the wire, head included: plain
+// (what the game's client, which sends no headers, gets), gzip-compressed (Accept-Encoding: gzip)
+// and for a copy that is current (If-None-Match: a 304).
 //   leaderboard_load_bench [--uploads N] [--downloads N] [--seconds S] [--rounds N]
 //                          [--clients N] [--download-clients N] [--everysec] [--dir FOLDER]
 #include <arpa/inet.h>
@@ -50,6 +54,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBoardEntries = 1000;
+constexpr int kSizedBoardEntries = 10000;
 
 struct Settings {
     int uploads = 20000;
@@ -102,12 +107,13 @@ class LoopbackClient {
     LoopbackClient(const LoopbackClient&) = delete;
     LoopbackClient& operator=(const LoopbackClient&) = delete;
 
-    // The status of the answer to GET `target` (0 when none came), its body in `body`.
-    int Get(const std::string& target, std::string& body) {
+    // The status of the answer to GET `target` (0 when none came), its body in `body`;
+    // `headers` are header lines, each ending in CRLF.
+    int Get(const std::string& target, std::string& body, const std::string& headers = "") {
         if (fd_ < 0 && !Connect()) {
             return 0;
         }
-        request_ = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        request_ = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
         if (send(fd_, request_.data(), request_.size(), MSG_NOSIGNAL) !=
             static_cast<ssize_t>(request_.size())) {
             Disconnect();
@@ -119,6 +125,9 @@ class LoopbackClient {
         }
         return status;
     }
+
+    // The last answer's head, its status line and header lines, without the blank line.
+    const std::string& Head() const { return head_; }
 
   private:
     bool Connect() {
@@ -164,12 +173,15 @@ class LoopbackClient {
         const std::string_view head(buffer_.data(), headEnd + 2);
         constexpr std::string_view kLength = "\r\nContent-Length: ";
         const std::size_t length = head.find(kLength);
-        if (head.substr(0, 9) != "HTTP/1.1 " || length == std::string_view::npos) {
+        const int status = head.substr(0, 9) == "HTTP/1.1 " ? std::atoi(buffer_.c_str() + 9) : 0;
+        // A 304 has no body, and says no length.
+        if (status == 0 || (length == std::string_view::npos && status != 304)) {
             return 0;
         }
-        const int status = std::atoi(buffer_.c_str() + 9);
         const auto bodySize =
-            static_cast<std::size_t>(std::atoll(buffer_.c_str() + length + kLength.size()));
+            status == 304
+                ? 0
+                : static_cast<std::size_t>(std::atoll(buffer_.c_str() + length + kLength.size()));
         closeAfter_ = head.find("\r\nConnection: close\r\n") != std::string_view::npos;
         const std::size_t bodyStart = headEnd + 4;
         while (buffer_.size() < bodyStart + bodySize) {
@@ -178,6 +190,7 @@ class LoopbackClient {
             }
         }
         body.assign(buffer_, bodyStart, bodySize);
+        head_.assign(buffer_, 0, headEnd + 2);
         buffer_.erase(0, bodyStart + bodySize);
         return status;
     }
@@ -187,6 +200,7 @@ class LoopbackClient {
     bool closeAfter_ = false;
     std::string request_;
     std::string buffer_;
+    std::string head_;
 };
 
 // Runs `requests` GETs split over the clients, each client on one keep-alive connection to the
@@ -361,6 +375,8 @@ SetupResult Run(const Setup& setup, const Settings& settings, const std::filesys
     }
     options.uploadBurst = 1e9;
     options.uploadRate = 1e9;
+    options.downloadBurst = options.downloadRate = 1e9;
+    options.networkDownloadBurst = options.networkDownloadRate = 1e9;
     options.log = false;
     std::vector<std::unique_ptr<server::LeaderboardServer>> instances;
     std::vector<int> ports;
@@ -418,6 +434,64 @@ SetupResult Run(const Setup& setup, const Settings& settings, const std::filesys
     redis.reset();
     std::filesystem::remove_all(dir);
     return result;
+}
+
+// The value of header `name` in an answer's head; empty when it has none.
+std::string HeaderValue(const std::string& head, const std::string& name) {
+    const std::string line = "\r\n" + name + ": ";
+    const std::size_t at = head.find(line);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t begin = at + line.size();
+    return head.substr(begin, head.find("\r\n", begin) - begin);
+}
+
+// One download of a board of kSizedBoardEntries entries on SQLite, as the three kinds of client
+// get it; the bytes on the wire of each, head and body. Names like players' (letters and digits,
+// 7 to 16 bytes), levels up to 400, a second apart.
+void PrintDownloadSizes(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    server::LeaderboardServer::Options options;
+    options.db = dir / "sized.sqlite3";
+    options.downloadBurst = options.downloadRate = 1e9;
+    options.networkDownloadBurst = options.networkDownloadRate = 1e9;
+    options.log = false;
+    server::LeaderboardServer service(options);
+    const server::LeaderboardServer::Board board = service.EnsureBoard();
+    {
+        std::vector<server::Upload> uploads;
+        std::uint32_t draw = 7;
+        for (int i = 0; i < kSizedBoardEntries; ++i) {
+            draw = draw * 1664525u + 1013904223u;
+            const std::string name = i % 3 != 0
+                                         ? "player" + std::to_string(i)
+                                         : "P" + std::to_string(100000 + i) + "-" +
+                                               std::string("abcdefghij").substr(0, 1 + draw % 10);
+            uploads.push_back({board.number, name, static_cast<std::int32_t>(1 + (draw >> 8) % 400),
+                               1'767'225'600'000 + 1000LL * i});
+        }
+        server::LeaderboardStore(options.db).AddUploads(uploads);
+    }
+    LoopbackClient client(service.Start());
+    const std::string target = "/lb/" + board.publicCode + "/pipe";
+    std::string body;
+    const auto bytes = [&](const std::string& headers) {
+        const int status = client.Get(target, body, headers);
+        return std::pair{status, client.Head().size() + 2 + body.size()};
+    };
+    const auto [plainStatus, plain] = bytes("");
+    const std::string plainBody = body;
+    const std::string etag = HeaderValue(client.Head(), "ETag");
+    const auto [gzipStatus, gzip] = bytes("Accept-Encoding: gzip\r\n");
+    const auto [currentStatus, current] = bytes("If-None-Match: " + etag + "\r\n");
+    std::printf("\n| a board of %d entries, one download | status | bytes (head and body) |\n",
+                kSizedBoardEntries);
+    std::printf("|---|---|---|\n");
+    std::printf("| plain (no headers: the game's client) | %d | %zu (body %zu) |\n", plainStatus,
+                plain, plainBody.size());
+    std::printf("| Accept-Encoding: gzip | %d | %zu |\n", gzipStatus, gzip);
+    std::printf("| If-None-Match: its ETag | %d | %zu |\n", currentStatus, current);
 }
 
 // A count from 1 to `most`, or 0 when the text is not one.
@@ -584,6 +658,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     PrintRatios(rows, settings);
+    PrintDownloadSizes(scratch / "sizes");
     std::filesystem::remove_all(scratch);
     return failures == 0 ? 0 : 1;
 }

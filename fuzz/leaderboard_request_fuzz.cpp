@@ -5,9 +5,11 @@
 // of it, which it cannot guess. A request parses the same with nothing after it and is no
 // request while cut short; an upload or a name it accepts obeys the name rules and is on its
 // board; a key it gives has a key's shape; anything else leaves the store byte-identical; no
-// answer carries a write code or the key, and no refusal quotes the request. No verifier runs
+// answer carries a write code or the key, and no refusal quotes the request. An answer in gzip
+// inflates to the one a client without headers gets, and a 304 has no body. No verifier runs
 // here, so replays are read and checked but never played.
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -73,8 +75,15 @@ class Service {
             key = server::PlayerKeys::NewKey();
             store->AddPlayer(verified.id, verified.privateCode, server::PlayerKeys::Hash(key), 0);
         }
-        server = std::make_unique<server::LeaderboardServer>(server::LeaderboardServer::Options{
-            .db = Db(), .uploadBurst = 1e12, .uploadRate = 1e12, .log = false});
+        server = std::make_unique<server::LeaderboardServer>(
+            server::LeaderboardServer::Options{.db = Db(),
+                                               .uploadBurst = 1e12,
+                                               .uploadRate = 1e12,
+                                               .downloadBurst = 1e12,
+                                               .downloadRate = 1e12,
+                                               .networkDownloadBurst = 1e12,
+                                               .networkDownloadRate = 1e12,
+                                               .log = false});
         board = server->EnsureBoard();
         uploads = 0;
     }
@@ -181,6 +190,51 @@ void CheckListed(Service& service, const std::optional<std::string>& name,
     }
 }
 
+// The bytes a gzip stream holds; nothing when it is none, or not whole.
+std::optional<std::string> Gunzip(const std::string& bytes) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK) {
+        return std::nullopt;
+    }
+    std::string out(8 << 20, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    return result == Z_STREAM_END && stream.avail_in == 0 ? std::optional<std::string>(out)
+                                                          : std::nullopt;
+}
+
+std::string_view HeaderOf(const server::HttpResponse& response, std::string_view name) {
+    for (const auto& [key, value] : response.headers) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return {};
+}
+
+// An answer in another representation than the plain one (gzip, or none: a 304) is the plain
+// one a client without headers gets, as it would stand.
+void CheckRepresentation(Service& service, const HttpRequestParser::Result& request,
+                         const server::HttpResponse& response) {
+    const bool gzip = HeaderOf(response, "Content-Encoding") == "gzip";
+    if (!gzip && response.status != 304) {
+        return;
+    }
+    const server::HttpResponse plain =
+        service.server->Route({request.method, request.target, "127.0.0.1"});
+    Require(plain.status == 200, "a compressed or unchanged answer stands for a 200");
+    if (response.status == 304) {
+        Require(response.body.empty(), "a 304 has no body");
+        return;
+    }
+    Require(Gunzip(response.body) == plain.body, "a gzip answer inflates to the plain one");
+}
+
 // A verified board's POST routes answered 200: what each must have done.
 void CheckVerified(Service& service, std::string_view route, const server::HttpResponse& response) {
     Require(route != "replay", "no replay raises an entry without a verifier");
@@ -231,6 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         path.size() == 6 && path[0].empty() && path[1] == "lb" && path[3] == "add-pipe";
     const bool verifiedPost = path.size() == 4 && path[0].empty() && path[1] == "lb" &&
                               parsed.method == "POST" && path[2] == service.verified.privateCode;
+    CheckRepresentation(service, parsed, response);
     if (upload && response.status == 200) {
         CheckListed(service, server::NameRules::DecodeSegment(path[4]), service.board.publicCode);
     } else if (verifiedPost && response.status == 200) {

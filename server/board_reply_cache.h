@@ -8,15 +8,17 @@
 #include <string>
 #include <unordered_map>
 
+#include "server/cached_body.h"
+
 namespace server {
 
 // Each board's download reply, kept for as long as the board stays at the version it was built
-// at, so that downloads of an unchanged board neither query the store nor rebuild the text.
-// Requests that need one version while it is being built wait for that build instead of
-// starting their own. Thread-safe.
+// at, so that downloads of an unchanged board neither query the store nor rebuild the text, and
+// its gzip is made once per version, beside the plain text. Requests that need one version while
+// it is being built wait for that build instead of starting their own. Thread-safe.
 class BoardReplyCache {
   public:
-    using Body = std::shared_ptr<const std::string>;
+    using Body = std::shared_ptr<const CachedBody>;
     // Builds the reply from the store: null when the store says the board is not there for this
     // request's code. May throw.
     using Build = std::function<Body()>;

@@ -62,10 +62,27 @@ enum class KeyOutcome {
     // Attaching a name: another entry holds it, or the key's entry holds another.
     NameTaken,
     OtherName,
+    // Attaching a name: another entry's name looks like it (the same skeleton).
+    NameLookalike,
     // Raising a level: the entry is no longer at the level the replay plays.
     LevelMoved,
     // Raising a level: the playing time does not fit in the time since the key was issued yet.
     TooSoon,
+    // Attaching a name: the board holds BoardStore::kMaxEntries names already.
+    BoardFull,
+};
+
+// What an upload came to.
+enum class UploadOutcome {
+    // Stored, or the board keeps the entry's higher level.
+    Done,
+    // The board's private code is no longer the one the upload came with.
+    NotTheBoardsCode,
+    // Another entry's name looks like the upload's (the same skeleton); nothing is written.
+    NameLookalike,
+    // The name is new and the board holds BoardStore::kMaxEntries names already; nothing is
+    // written.
+    BoardFull,
 };
 
 struct KeyResult {
@@ -94,12 +111,21 @@ struct LevelRaise {
 // Where the service keeps its boards: one name per board with its best level, and the boards'
 // codes. On a verified board each entry belongs to a player key, and its level rises one at a
 // time, each rise with the replay that proved it. Every store lists a board in one order: highest
-// level first, then the earliest to reach it, then by name, byte for byte. Every write that
+// level first, then the earliest to reach it, then by name, byte for byte. Each entry's name has
+// its skeleton (NameForms::Skeleton) stored beside it, so a new name that looks like an entry's is
+// found without reading the board; entries from before skeletons that share one are all kept,
+// the first of them holding it. A name is an entry's own when it is the entry's name in NFC (the
+// service stores names in NFC; older entries may be in another form). Every write that
 // returned was acknowledged by the store's disk or server. Methods throw StoreUnavailable while the
 // store cannot be reached, and std::runtime_error naming the store for other failures. All methods
 // are thread-safe.
 class BoardStore {
   public:
+    // The most names a board holds: past it an upload of a new name, or a name attached to a
+    // key, is refused (BoardFull), so that no flood of names makes a board grow without end; the
+    // names on it still rise. Loading rows (AddUploads) does not look.
+    static constexpr int kMaxEntries = 100'000;
+
     // The SQLite file `db` when `url` is empty, else the Redis server at `url`
     // ("redis://HOST[:PORT][/DB]"). Throws what the store's constructor throws, and
     // std::invalid_argument naming the address when it is not one.
@@ -112,6 +138,9 @@ class BoardStore {
     virtual std::string Where() const = 0;
     // True when the store may only be read: downloads work, every write throws.
     virtual bool ReadOnly() const = 0;
+    // How a crash (of the service, of the store's server or of its machine) could lose writes the
+    // store acknowledged, said for the operator; nothing when none could be lost.
+    virtual std::optional<std::string> CrashLoss() const = 0;
 
     // Every board, oldest first.
     virtual std::vector<StoredBoard> Boards() const = 0;
@@ -125,10 +154,11 @@ class BoardStore {
                               const std::string& publicCode) = 0;
 
     // Writes the upload when `privateCode` is still the board's (a board's codes may change
-    // while the service runs) and returns once it is stored; false, writing nothing, when the
-    // code is not the board's.
-    virtual bool AddUpload(const Upload& upload, std::string_view privateCode) = 0;
-    // Writes the uploads together, without looking at codes; for loading many rows at once.
+    // while the service runs) and no other entry's name looks like its name (NFC), and returns
+    // once it is stored. An upload of an entry's own name in another form raises that entry.
+    virtual UploadOutcome AddUpload(const Upload& upload, std::string_view privateCode) = 0;
+    // Writes the uploads together, without looking at codes or lookalikes (one that looks like
+    // an entry is kept as an older entry is); for loading many rows at once.
     virtual void AddUploads(std::span<const Upload> uploads) = 0;
     // Removes the board's entry of `name` (on a verified board with its key, which is then
     // unknown); false when it has none.
@@ -144,8 +174,8 @@ class BoardStore {
     // The key's entry.
     virtual KeyResult FindPlayer(std::int64_t board, std::string_view privateCode,
                                  const std::string& keyHash) const = 0;
-    // Attaches `name` to the key's entry, which then shows on the board; Done also when the entry
-    // holds that name already.
+    // Attaches `name` (NFC) to the key's entry, which then shows on the board; Done also when the
+    // entry holds that name already, NameLookalike when another entry's name looks like it.
     virtual KeyResult AttachName(std::int64_t board, std::string_view privateCode,
                                  const std::string& keyHash, const std::string& name) = 0;
     // Raises the entry by one level, with its reached time, its playing time and its replay, all

@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
-#include <tuple>
 #include <utility>
 
 #include "server/client_address.h"
@@ -32,6 +32,7 @@ struct HttpFront::Connection {
     int fd = -1;
     std::string address;
     std::string client;
+    std::string network;
     State state = State::Reading;
     Clock::time_point since;
     // While reading: bytes of a request have arrived, and its headers are complete.
@@ -43,6 +44,9 @@ struct HttpFront::Connection {
     std::string out;
     std::size_t sent = 0;
     bool keepAlive = false;
+    // Where it waits to be let go for room, if it may be: idle or mid-request.
+    ShedOrder* filedIn = nullptr;
+    ShedOrder::Place place;
 };
 
 namespace {
@@ -55,11 +59,20 @@ constexpr std::uint64_t kWakeId = 1;
 constexpr int kListenBacklog = 4096;
 constexpr int kTickMs = 50;
 constexpr std::size_t kReadChunk = 16384;
+// Connections accepted at most before the loop serves the others that are ready, so that a flood
+// of new connections holds up no answer for long.
+constexpr int kMostAcceptsAtOnce = 128;
 // Descriptors kept free for the database, the log and the threads' needs.
 constexpr rlim_t kReservedFiles = 256;
+// The connections held when the open-file limit is no limit.
+constexpr std::size_t kMostConnectionsUnlimited = std::size_t{1} << 20;
 // A closing connection reads what the client still sends for this long, so that closing does
 // not reset the connection and lose the answer on its way.
 constexpr auto kDrainTime = std::chrono::seconds(1);
+// Connections past their time let go in one sweep at most: a crowd that connected at once comes
+// to its idle deadline at once, and closing all of it in one go would hold up every answer. The
+// rest go in the sweeps that follow, moments late.
+constexpr std::size_t kMostLetGoPerSweep = 1024;
 constexpr auto kStopGrace = std::chrono::seconds(5);
 // How long a worker that has just answered stays awake, watching its connection for the next
 // request or the queue for the next job, before it sleeps: a client on a keep-alive connection
@@ -178,15 +191,30 @@ int ListenOn(const std::string& address, int port) {
     return listening;
 }
 
-// The connections the process's open-file limit leaves room for.
-std::size_t FileLimitedConnections(std::size_t wanted) {
+// Every open connection holds a descriptor: the process may have as many as the system lets it.
+// Returns the open-file limit, raised to its hard maximum when the system allows (no limit when
+// it cannot be read).
+rlim_t RaiseFileLimit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return wanted;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return RLIM_INFINITY;
     }
-    const rlim_t room =
-        limit.rlim_cur > 2 * kReservedFiles ? limit.rlim_cur - kReservedFiles : limit.rlim_cur / 2;
-    return std::min<std::size_t>(wanted, room);
+    if (limit.rlim_cur < limit.rlim_max) {
+        const rlimit raised{limit.rlim_max, limit.rlim_max};
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            return raised.rlim_cur;
+        }
+    }
+    return limit.rlim_cur;
+}
+
+// The connections an open-file limit of `files` leaves room for, at most `wanted` (0: any).
+std::size_t FileLimitedConnections(rlim_t files, std::size_t wanted) {
+    if (files == RLIM_INFINITY) {
+        return wanted > 0 ? wanted : kMostConnectionsUnlimited;
+    }
+    const std::size_t room = files > 2 * kReservedFiles ? files - kReservedFiles : files / 2;
+    return wanted > 0 ? std::min(wanted, room) : room;
 }
 
 // Sends what the socket takes now, without waiting; what is left is the loop's to send.
@@ -206,6 +234,14 @@ std::size_t SendNow(int fd, std::string_view bytes) {
     return sent;
 }
 
+// Closes a connection the front turns away before reading a byte: a reset, which costs both
+// sides less than an orderly close and leaves nothing behind to time out.
+void Refuse(int fd) {
+    const linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fd);
+}
+
 void Wake(int fd) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
@@ -214,7 +250,10 @@ void Wake(int fd) {
 }  // namespace
 
 HttpFront::HttpFront(Limits limits, Handler handler)
-    : limits_(std::move(limits)), handler_(std::move(handler)) {}
+    : limits_(std::move(limits)),
+      handler_(std::move(handler)),
+      budget_({limits_.maxConnectionsPerAddress,
+               std::max(limits_.maxConnectionsPerNetwork, limits_.maxConnectionsPerAddress)}) {}
 
 HttpFront::~HttpFront() {
     Stop();
@@ -239,7 +278,7 @@ int HttpFront::Start(const std::string& address, int port) {
                                  std::to_string(port));
     }
     nextId_ = kWakeId + 1;
-    connectionLimit_ = FileLimitedConnections(limits_.maxConnections);
+    connectionLimit_ = FileLimitedConnections(RaiseFileLimit(), limits_.maxConnections);
     for (std::size_t i = 0; i < std::max<std::size_t>(1, limits_.workers); ++i) {
         workers_.emplace_back([this] { Work(); });
     }
@@ -473,7 +512,8 @@ void HttpFront::StayAwakeForAJob(Clock::time_point until) {
 }
 
 void HttpFront::AcceptAll(Clock::time_point now) {
-    while (!stopBegun_) {
+    // The listener is level-triggered: what is left is accepted on the loop's next round.
+    for (int accepted = 0; accepted < kMostAcceptsAtOnce && !stopBegun_; ++accepted) {
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
         const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length,
@@ -498,12 +538,15 @@ void HttpFront::AcceptAll(Clock::time_point now) {
 }
 
 void HttpFront::Admit(int fd, const std::string& address, Clock::time_point now) {
-    const std::string client = ClientAddress::Key(address);
-    const auto held = perAddress_.find(client);
-    const bool clientFull =
-        held != perAddress_.end() && held->second >= limits_.maxConnectionsPerAddress;
-    if (clientFull || (connections_.size() >= connectionLimit_ && !ShedOne())) {
-        close(fd);
+    std::string client = ClientAddress::Key(address);
+    std::string network = ClientAddress::NetworkKey(address);
+    if (!budget_.Take(client, network)) {
+        Refuse(fd);
+        return;
+    }
+    if (connections_.size() >= connectionLimit_ && !ShedOne()) {
+        budget_.Give(client, network);
+        Refuse(fd);
         return;
     }
     int yes = 1;
@@ -512,39 +555,49 @@ void HttpFront::Admit(int fd, const std::string& address, Clock::time_point now)
     connection->id = nextId_++;
     connection->fd = fd;
     connection->address = address;
-    connection->client = client;
+    connection->client = std::move(client);
+    connection->network = std::move(network);
     connection->since = now;
     // Edge-triggered: each descriptor is registered once, and every event is read or written
     // until the kernel says it would block.
     epoll_event watch{kConnectionEvents, {.u64 = connection->id}};
     if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &watch) != 0) {
+        budget_.Give(connection->client, connection->network);
         close(fd);
         return;
     }
-    ++perAddress_[client];
-    connections_.emplace(connection->id, std::move(connection));
+    Connection& admitted =
+        *connections_.emplace(connection->id, std::move(connection)).first->second;
+    Refile(admitted);
 }
 
-// Lets the connection go that costs the least to lose: the one idle the longest, else the
-// slowest to send its request. Requests under way are never dropped.
+// Lets the connection go that costs the least to lose: an idle one, else one whose request has
+// begun but is not whole, from the network holding the most such, the one waiting longest there.
+// Requests with a worker or being answered are never dropped.
 bool HttpFront::ShedOne() {
-    Connection* victim = nullptr;
-    for (const auto& [id, connection] : connections_) {
-        if (connection->state != Connection::State::Reading) {
-            continue;
-        }
-        const auto rank = [](const Connection& c) {
-            return std::tuple(c.requestStarted, c.since, c.id);
-        };
-        if (victim == nullptr || rank(*connection) < rank(*victim)) {
-            victim = connection.get();
-        }
-    }
-    if (victim == nullptr) {
+    const std::optional<std::uint64_t> victim = idle_.Size() > 0 ? idle_.Next() : started_.Next();
+    if (!victim) {
         return false;
     }
-    Close(*victim);
+    Close(*connections_.at(*victim));
     return true;
+}
+
+void HttpFront::Refile(Connection& connection) {
+    ShedOrder* wanted = nullptr;
+    if (connection.state == Connection::State::Reading) {
+        wanted = connection.requestStarted ? &started_ : &idle_;
+    }
+    if (wanted == connection.filedIn) {
+        return;
+    }
+    if (connection.filedIn != nullptr) {
+        connection.filedIn->Unfile(connection.place);
+    }
+    if (wanted != nullptr) {
+        wanted->File(connection.place, connection.network, connection.id);
+    }
+    connection.filedIn = wanted;
 }
 
 void HttpFront::PauseAccepting(bool paused) {
@@ -584,6 +637,7 @@ void HttpFront::Receive(Connection& connection, Clock::time_point now) {
             if (!connection.requestStarted) {
                 connection.requestStarted = true;
                 connection.since = now;
+                Refile(connection);
             }
             connection.in.append(chunk, static_cast<std::size_t>(count));
         } else if (count == 0) {
@@ -629,6 +683,7 @@ void HttpFront::Parse(Connection& connection, bool ended, Clock::time_point now)
     connection.in.erase(0, result.length);
     connection.requestStarted = connection.headersDone = connection.continueSent = false;
     connection.state = Connection::State::Handling;
+    Refile(connection);
     ++connection.requests;
     const bool keepAlive = result.keepAlive && !ended && !stopBegun_ &&
                            connection.requests < limits_.maxRequestsPerConnection;
@@ -654,6 +709,7 @@ void HttpFront::Reply(Connection& connection, std::string bytes, std::size_t sen
     connection.keepAlive = keepAlive && !stopBegun_;
     connection.state = Connection::State::Writing;
     connection.since = now;
+    Refile(connection);
     Send(connection, now);
 }
 
@@ -677,12 +733,14 @@ void HttpFront::Send(Connection& connection, Clock::time_point now) {
     if (connection.keepAlive && !stopBegun_) {
         connection.state = Connection::State::Reading;
         connection.requestStarted = !connection.in.empty();
+        Refile(connection);
         // Whatever arrived while the request was handled came without a new edge.
         Receive(connection, now);
         return;
     }
     shutdown(connection.fd, SHUT_WR);
     connection.state = Connection::State::Draining;
+    Refile(connection);
     Drain(connection);
 }
 
@@ -703,10 +761,10 @@ void HttpFront::Drain(Connection& connection) {
 
 void HttpFront::Close(Connection& connection) {
     close(connection.fd);
-    const auto held = perAddress_.find(connection.client);
-    if (held != perAddress_.end() && --held->second == 0) {
-        perAddress_.erase(held);
+    if (connection.filedIn != nullptr) {
+        connection.filedIn->Unfile(connection.place);
     }
+    budget_.Give(connection.client, connection.network);
     const std::uint64_t id = connection.id;
     connections_.erase(id);
     PauseAccepting(false);
@@ -759,8 +817,8 @@ void HttpFront::Sweep(Clock::time_point now) {
                 break;
         }
     }
-    for (std::uint64_t id : idle) {
-        Close(*connections_.at(id));
+    for (std::size_t i = 0; i < idle.size() && i < kMostLetGoPerSweep; ++i) {
+        Close(*connections_.at(idle[i]));
     }
     for (std::uint64_t id : late) {
         Reply(*connections_.at(id), Serialize(Refusal(408, "request timeout"), false, false), 0,

@@ -15,8 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/connection_budget.h"
 #include "server/http_message.h"
 #include "server/http_request_parser.h"
+#include "server/shed_order.h"
 
 namespace server {
 
@@ -26,8 +28,10 @@ namespace server {
 // leaves the rest to the watching thread; a worker that answered a keep-alive request whole may
 // read and answer that connection's next one itself, if it comes within moments. Every request has
 // deadlines for its headers and for the whole of it, idle keep-alive connections are let go after a
-// while, each client address may hold only so many connections, and past the overall limit the
-// longest-idle connection makes room.
+// while, each client address and each network may hold only so many connections, and past the
+// overall limit (sized from the open-file limit) a connection of the network holding the most
+// idle ones makes room: its longest idle, and one in the middle of a request only when none is
+// idle.
 class HttpFront {
   public:
     using Clock = std::chrono::steady_clock;
@@ -35,10 +39,14 @@ class HttpFront {
     struct Limits {
         // Threads that run the handler; requests wait for them only once they are whole.
         std::size_t workers = 32;
-        // Connections open at once; also kept below the process's limit of open files.
-        std::size_t maxConnections = 10000;
+        // Connections open at once; 0: as many as the process's open-file limit leaves room for
+        // (Start raises it to its hard maximum), which also bounds any other number.
+        std::size_t maxConnections = 0;
         // Connections open at once from one client (an IPv4 address or an IPv6 /64 network).
         std::size_t maxConnectionsPerAddress = 64;
+        // Connections open at once from one network (an IPv4 /24 or an IPv6 /48); never fewer
+        // than one client may hold.
+        std::size_t maxConnectionsPerNetwork = 1024;
         // From a request's first byte to the blank line after its headers.
         std::chrono::milliseconds headerTimeout{5000};
         // From a request's first byte to its last, and for the client to take in the answer.
@@ -65,6 +73,9 @@ class HttpFront {
     // Stops accepting, lets idle connections go, finishes and answers the requests under way
     // (for a few seconds at most) and waits for the threads. Safe to call more than once.
     void Stop();
+    // The connections it holds at once at most, once started: Limits::maxConnections or what
+    // the open-file limit leaves room for, whichever is fewer.
+    std::size_t ConnectionLimit() const { return connectionLimit_; }
 
   private:
     struct Connection;
@@ -115,6 +126,8 @@ class HttpFront {
     void Send(Connection& connection, Clock::time_point now);
     void Drain(Connection& connection);
     void Close(Connection& connection);
+    // Files the connection where its state says it may be let go from, if anywhere.
+    void Refile(Connection& connection);
     void TakeAnswers(Clock::time_point now);
     void Sweep(Clock::time_point now);
     void BeginStop(Clock::time_point now);
@@ -135,9 +148,13 @@ class HttpFront {
     std::thread loop_;
     std::vector<std::thread> workers_;
 
-    // The loop thread's own: every open connection by id, and how many each client holds.
+    // The loop thread's own: every open connection by id, how many each client and network
+    // holds, and the connections that may make room: those waiting for a request, and those
+    // still sending one.
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
-    std::unordered_map<std::string, std::size_t> perAddress_;
+    ConnectionBudget budget_;
+    ShedOrder idle_;
+    ShedOrder started_;
     std::uint64_t nextId_ = 0;
 
     std::mutex jobsMutex_;

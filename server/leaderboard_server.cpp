@@ -7,15 +7,21 @@
 #include <mutex>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 #include "replay/replay_codec.h"
 #include "server/board_codes.h"
 #include "server/board_reply_cache.h"
 #include "server/board_store.h"
 #include "server/board_version_reads.h"
+#include "server/cached_body.h"
+#include "server/download_rate_limiter.h"
+#include "server/name_forms.h"
 #include "server/name_rules.h"
+#include "server/refusal_log.h"
 #include "server/static_files.h"
 #include "server/store_unavailable.h"
+#include "server/unsafe_store.h"
 #include "server/upload_rate_limiter.h"
 #include "server/verified_boards.h"
 #include "server/verifier_pool.h"
@@ -36,6 +42,9 @@ constexpr int kUnavailableRetryAfterSeconds = 2;
 constexpr std::size_t kMaxLoggedSegment = 48;
 constexpr std::size_t kMostDefaultVerifiers = 8;
 constexpr const char* kTextType = "text/plain; charset=utf-8";
+// A board's reply is compressed once per change of the board: zlib's default level makes it a
+// quarter of its size in a few milliseconds, where its highest takes four times as long for 1%.
+constexpr int kBoardGzipLevel = 6;
 
 // The path of a request target split at "/", still percent-encoded; the query is dropped.
 std::vector<std::string_view> PathSegments(std::string_view target) {
@@ -68,6 +77,11 @@ bool IsVerifiedPost(const std::vector<std::string_view>& path) {
 
 bool IsReplayDownload(const std::vector<std::string_view>& path) {
     return path.size() == 5 && path[0].empty() && path[1] == "lb" && path[3] == "replay";
+}
+
+// Any path under /lb/{code}/, a route or not.
+bool IsBoardRoute(const std::vector<std::string_view>& path) {
+    return path.size() >= 3 && path[0].empty() && path[1] == "lb";
 }
 
 bool IsHealth(const std::vector<std::string_view>& path) {
@@ -126,7 +140,7 @@ std::string LoggedPath(std::string_view target) {
         shown = "/lb/<code>/" + std::string(path[3]);
     } else if (IsReplayDownload(path)) {
         shown = "/lb/<code>/replay/" + Printable(path[4]);
-    } else if (path.size() >= 3 && path[0].empty() && path[1] == "lb") {
+    } else if (IsBoardRoute(path)) {
         shown = "/lb/<code>/...";
     }
     return target.find('?') == std::string_view::npos ? shown : shown + "?...";
@@ -143,14 +157,24 @@ std::string Shown(double value) {
     return text;
 }
 
-void CheckOptions(const LeaderboardServer::Options& options) {
-    if (!std::isfinite(options.uploadBurst) || options.uploadBurst < 1) {
-        throw std::invalid_argument("upload burst " + Shown(options.uploadBurst) +
+// A bucket of `what` ("upload", "download"...): a burst of at least one, a rate of at least 0.
+void CheckBudget(const std::string& what, double burst, double rate) {
+    if (!std::isfinite(burst) || burst < 1) {
+        throw std::invalid_argument(what + " burst " + Shown(burst) +
                                     ": must be a number of at least 1");
     }
-    if (!std::isfinite(options.uploadRate) || options.uploadRate < 0) {
-        throw std::invalid_argument("upload rate " + Shown(options.uploadRate) +
+    if (!std::isfinite(rate) || rate < 0) {
+        throw std::invalid_argument(what + " rate " + Shown(rate) +
                                     ": must be a number of at least 0");
+    }
+}
+
+void CheckOptions(const LeaderboardServer::Options& options) {
+    CheckBudget("upload", options.uploadBurst, options.uploadRate);
+    CheckBudget("download", options.downloadBurst, options.downloadRate);
+    CheckBudget("network download", options.networkDownloadBurst, options.networkDownloadRate);
+    if (options.refusalInterval.count() < 1) {
+        throw std::invalid_argument("refusal log interval: must be at least 1 ms");
     }
     if (options.connections.maxConnectionsPerAddress < 1) {
         throw std::invalid_argument("connections per address 0: must be at least 1");
@@ -208,6 +232,24 @@ std::string ReplyBody(const std::vector<StoredEntry>& entries) {
     return body;
 }
 
+// What the log counts rather than lines: the client's mistakes and floods (4xx), and a store away
+// (503), which come by the thousand a second when they come.
+bool IsRefusal(int status) {
+    return (status >= 400 && status < 500) || status == 503;
+}
+
+// The board takes no new name; the names on it still rise, so this is no reason to retry.
+HttpResponse BoardFullAnswer() {
+    return Answer(422, "the board is full: it holds " + std::to_string(BoardStore::kMaxEntries) +
+                           " names, and takes no new one\n");
+}
+
+HttpResponse TooMany(const char* what, int retryAfterSeconds) {
+    HttpResponse refused = Answer(429, std::string("too many ") + what + "; try again later\n");
+    refused.headers.emplace_back("Retry-After", std::to_string(retryAfterSeconds));
+    return refused;
+}
+
 LeaderboardServer::Board PublicView(const StoredBoard& board) {
     return {board.privateCode, board.publicCode, board.id, board.Verified()};
 }
@@ -237,6 +279,13 @@ LeaderboardServer::LeaderboardServer(Options options) : options_(std::move(optio
     replies_ = std::make_unique<BoardReplyCache>();
     rateLimiter_ =
         std::make_unique<UploadRateLimiter>(this->options_.uploadBurst, this->options_.uploadRate);
+    downloadLimiter_ = std::make_unique<DownloadRateLimiter>(
+        DownloadRateLimiter::Budget{this->options_.downloadBurst, this->options_.downloadRate},
+        DownloadRateLimiter::Budget{this->options_.networkDownloadBurst,
+                                    this->options_.networkDownloadRate});
+    if (this->options_.log) {
+        refusals_ = std::make_unique<RefusalLog>(this->options_.refusalInterval);
+    }
     if (!this->options_.webRoot.empty()) {
         staticFiles_ = std::make_unique<StaticFiles>(this->options_.webRoot);
     }
@@ -247,7 +296,9 @@ LeaderboardServer::LeaderboardServer(Options options) : options_(std::move(optio
         FrontLimits(this->options_, pool), [this](const HttpRequest& request) {
             const Clock::time_point start = Clock::now();
             HttpResponse response = Route(request);
-            if (this->options_.log) {
+            if (refusals_ != nullptr && IsRefusal(response.status)) {
+                refusals_->Count(response.status);
+            } else if (this->options_.log) {
                 LogRequest(request, response,
                            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             }
@@ -271,6 +322,15 @@ int LeaderboardServer::Start() {
                     [](const StoredBoard& board) { return board.Verified(); }) &&
         verifierPool_->Start()) {
         verifiedBoards_->CheckTables(boards);
+    }
+    try {
+        if (const std::optional<std::string> loss = UploadLoss()) {
+            throw UnsafeStore(store_->Where() + ": " + *loss +
+                              "; set appendonly yes and appendfsync always, or serve with "
+                              "--accept-upload-loss to take that risk");
+        }
+    } catch (const StoreUnavailable&) {
+        // The store said so; the first upload it answers asks again.
     }
     return http_->Start(options_.bind, options_.port);
 }
@@ -398,17 +458,26 @@ HttpResponse LeaderboardServer::Route(const HttpRequest& request) {
     if (request.method != "GET") {
         return MethodNotAllowed("GET");
     }
-    if (IsReplayDownload(path)) {
-        return AnswerReplayDownload(path);
-    }
     if (IsHealth(path)) {
         return Answer(200, "ok");
     }
-    if (IsDownload(path)) {
-        return AnswerDownload(path);
-    }
     if (IsUpload(path)) {
         return AnswerUpload(request, path);
+    }
+    // What reads the boards (a board, a replay, the page's codes, a mistyped board route) costs
+    // a download's token, refused or not: a 404 too, which slows down guessing public codes. The
+    // page's own files do not: they are the same for everyone and revalidated by their ETags, and
+    // one page load asks for a dozen at once.
+    const bool readsBoards = IsBoardRoute(path) || (staticFiles_ != nullptr && IsWebConfig(path));
+    if (std::optional<HttpResponse> refused =
+            readsBoards ? BeyondDownloadRate(request) : std::nullopt) {
+        return std::move(*refused);
+    }
+    if (IsReplayDownload(path)) {
+        return AnswerReplayDownload(path);
+    }
+    if (IsDownload(path)) {
+        return AnswerDownload(request, path);
     }
     if (staticFiles_ != nullptr) {
         if (IsWebConfig(path)) {
@@ -421,27 +490,91 @@ HttpResponse LeaderboardServer::Route(const HttpRequest& request) {
     return NotFound();
 }
 
-HttpResponse LeaderboardServer::AnswerWebConfig() const {
-    std::string body = "{}";
-    {
-        std::shared_lock lock(boardsMutex_);
-        // The codes are letters, digits and "_": nothing to escape.
-        if (!boards_.empty()) {
-            body = "{\"leaderboardPrivateCode\":\"" + boards_.front().privateCode +
-                   "\",\"leaderboardPublicCode\":\"" + boards_.front().publicCode +
-                   "\",\"leaderboardVerified\":" + (boards_.front().Verified() ? "true" : "false") +
-                   "}";
-        }
+HttpResponse LeaderboardServer::AnswerWebConfig() {
+    std::optional<StoredBoard> first;
+    try {
+        first = CurrentFirstBoard();
+    } catch (const StoreUnavailable&) {
+        return Unavailable();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "leaderboard: %s\n", failure.what());
+        return Answer(500, "the board could not be read\n");
     }
+    // The codes are letters, digits and "_": nothing to escape.
+    const std::string body =
+        !first ? "{}"
+               : "{\"leaderboardPrivateCode\":\"" + first->privateCode +
+                     "\",\"leaderboardPublicCode\":\"" + first->publicCode +
+                     "\",\"leaderboardVerified\":" + (first->Verified() ? "true" : "false") + "}";
     return {200, {{"Cache-Control", "no-store"}, {"Content-Type", "application/json"}}, body};
+}
+
+std::optional<StoredBoard> LeaderboardServer::CurrentFirstBoard() {
+    const auto first = [this]() -> std::optional<StoredBoard> {
+        std::shared_lock lock(boardsMutex_);
+        return boards_.empty() ? std::nullopt : std::optional<StoredBoard>(boards_.front());
+    };
+    std::optional<StoredBoard> board = first();
+    if (!board) {
+        // Another instance or an operator's command may have made one since.
+        RefreshBoards(true);
+        return first();
+    }
+    // Asked as a download asks, so a page that starts just after a rotation (by this instance,
+    // another or rotate-board) gets the new codes, never the refused ones.
+    const std::optional<std::string> version = versions_->Get(board->id, board->publicCode, [&] {
+        return store_->BoardVersion(board->id, board->publicCode);
+    });
+    if (!version) {
+        RefreshBoards(false);
+        board = first();
+    }
+    return board;
 }
 
 std::optional<HttpResponse> LeaderboardServer::BeyondUploadRate(const HttpRequest& request) {
     if (rateLimiter_->TryTake(request.remoteAddress, Clock::now())) {
         return std::nullopt;
     }
-    HttpResponse refused = Answer(429, "too many uploads; try again later\n");
-    refused.headers.emplace_back("Retry-After", std::to_string(rateLimiter_->RetryAfterSeconds()));
+    return TooMany("uploads", rateLimiter_->RetryAfterSeconds());
+}
+
+std::optional<HttpResponse> LeaderboardServer::BeyondDownloadRate(const HttpRequest& request) {
+    const std::optional<int> wait = downloadLimiter_->TryTake(request.remoteAddress, Clock::now());
+    return wait ? std::optional<HttpResponse>(TooMany("downloads", *wait)) : std::nullopt;
+}
+
+std::optional<std::string> LeaderboardServer::UploadLoss() {
+    if (uploadsSafe_) {
+        return std::nullopt;
+    }
+    std::optional<std::string> loss = store_->CrashLoss();
+    if (loss && options_.acceptUploadLoss) {
+        if (!uploadsSafe_.exchange(true)) {
+            std::fprintf(stderr,
+                         "leaderboard: %s: %s; serving anyway, as --accept-upload-loss says\n",
+                         store_->Where().c_str(), loss->c_str());
+        }
+        return std::nullopt;
+    }
+    uploadsSafe_ = !loss;
+    return loss;
+}
+
+std::optional<HttpResponse> LeaderboardServer::BeyondSafety() {
+    const std::optional<std::string> loss = UploadLoss();
+    if (!loss) {
+        return std::nullopt;
+    }
+    if (!unsafeSaid_.exchange(true)) {
+        std::fprintf(stderr,
+                     "leaderboard: %s: %s; uploads answer 503 until appendonly is yes and "
+                     "appendfsync always (or the service runs with --accept-upload-loss)\n",
+                     store_->Where().c_str(), loss->c_str());
+    }
+    HttpResponse refused =
+        Answer(503, "the board cannot take uploads now: its store could lose them\n");
+    refused.headers.emplace_back("Retry-After", std::to_string(kUnavailableRetryAfterSeconds));
     return refused;
 }
 
@@ -455,7 +588,8 @@ HttpResponse LeaderboardServer::AnswerUpload(const HttpRequest& request,
     if (!name) {
         return Answer(400, "name: bad percent-encoding\n");
     }
-    if (std::optional<std::string> problem = NameRules::NameProblem(*name)) {
+    const std::variant<NameForms::Forms, std::string> forms = NameForms::Of(*name);
+    if (const std::string* problem = std::get_if<std::string>(&forms)) {
         return Answer(400, *problem + "\n");
     }
     const std::optional<std::string> levelText = NameRules::DecodeSegment(path[5]);
@@ -475,9 +609,21 @@ HttpResponse LeaderboardServer::AnswerUpload(const HttpRequest& request,
         if (store_->ReadOnly()) {
             return Answer(503, "the board cannot be written now; uploads are refused\n");
         }
+        if (std::optional<HttpResponse> unsafe = BeyondSafety()) {
+            return std::move(*unsafe);
+        }
         // The code is checked again where the upload is written: the board may have new codes.
-        if (!store_->AddUpload({board->id, *name, *level, UnixMilliseconds()}, path[2])) {
-            return NotFound();
+        const Upload upload{board->id, std::get<NameForms::Forms>(forms).stored, *level,
+                            UnixMilliseconds()};
+        switch (store_->AddUpload(upload, path[2])) {
+            case UploadOutcome::Done:
+                break;
+            case UploadOutcome::NotTheBoardsCode:
+                return NotFound();
+            case UploadOutcome::NameLookalike:
+                return Answer(409, "name: looks like another entry's name\n");
+            case UploadOutcome::BoardFull:
+                return BoardFullAnswer();
         }
     } catch (const StoreUnavailable&) {
         return Unavailable();
@@ -505,6 +651,9 @@ HttpResponse LeaderboardServer::AnswerVerifiedPost(const HttpRequest& request,
         }
         if (store_->ReadOnly()) {
             return Answer(503, "the board cannot be written now; uploads are refused\n");
+        }
+        if (std::optional<HttpResponse> unsafe = BeyondSafety()) {
+            return std::move(*unsafe);
         }
         if (path[3] == "player-key") {
             return verifiedBoards_->PlayerKey(*board, path[2], request);
@@ -536,7 +685,8 @@ HttpResponse LeaderboardServer::AnswerReplayDownload(const std::vector<std::stri
     }
 }
 
-HttpResponse LeaderboardServer::AnswerDownload(const std::vector<std::string_view>& path) {
+HttpResponse LeaderboardServer::AnswerDownload(const HttpRequest& request,
+                                               const std::vector<std::string_view>& path) {
     BoardReplyCache::Body body;
     try {
         const std::optional<StoredBoard> found = FindBoard(path[2], false);
@@ -553,7 +703,9 @@ HttpResponse LeaderboardServer::AnswerDownload(const std::vector<std::string_vie
         body = replies_->Get(board, *version, [&]() -> BoardReplyCache::Body {
             const std::optional<std::vector<StoredEntry>> entries =
                 store_->BestEntries(board, path[2], kMaxReplyEntries);
-            return entries ? std::make_shared<const std::string>(ReplyBody(*entries)) : nullptr;
+            return entries
+                       ? std::make_shared<const CachedBody>(ReplyBody(*entries), kBoardGzipLevel)
+                       : nullptr;
         });
         if (!body) {
             return NotFound();
@@ -564,7 +716,8 @@ HttpResponse LeaderboardServer::AnswerDownload(const std::vector<std::string_vie
         std::fprintf(stderr, "leaderboard: %s\n", failure.what());
         return Answer(500, "the board could not be read\n");
     }
-    return Answer(200, *body);
+    // A copy is current only while the board stays at its version: clients keep it and ask again.
+    return body->Answer(request, {{"Cache-Control", "no-cache"}, {"Content-Type", kTextType}});
 }
 
 void LeaderboardServer::LogRequest(const HttpRequest& request, const HttpResponse& response,

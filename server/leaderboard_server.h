@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,8 @@ namespace server {
 class BoardReplyCache;
 class BoardVersionReads;
 class BoardStore;
+class DownloadRateLimiter;
+class RefusalLog;
 class StaticFiles;
 class UploadRateLimiter;
 class VerifiedBoards;
@@ -40,6 +43,8 @@ struct StoredBoard;
 //                                                    "leaderboardVerified": true|false}, or {}
 //   GET /{path}                                     the root's files (StaticFiles)
 // An upload is answered 200 only once the store has it (on disk, or acknowledged by Redis).
+// Names are stored in NFC; one that shows as less than it holds is refused as a bad name, and
+// one that looks like another entry's (NameForms' skeletons) answers 409 on both kinds of board.
 // Unknown codes answer the same 404 for reads and writes; the codes are compared in constant
 // time and never logged. While the store cannot be reached, uploads and downloads answer 503 with
 // Retry-After. Several services may share one store: each reads the boards again when it meets
@@ -48,7 +53,15 @@ struct StoredBoard;
 // they are never logged either.
 // A board's download reply is kept until the board changes, through this service or any other
 // writer of the store: every download asks the store for the board's version, never for stale
-// rows.
+// rows. A reply goes out gzip-compressed to clients that accept it and carries an ETag: a client
+// whose copy is current (If-None-Match) gets a 304. A client that sends no headers (the game)
+// gets the plain lines. /web-config.json, too, checks the first board's codes with the store,
+// so the page gets new codes at once after a rotation by any instance or command.
+// Every GET under /lb/ but uploads, and /web-config.json, is a download: each takes a token of
+// the client's and of its network's download bucket (DownloadRateLimiter), and answers 429 with
+// Retry-After without one. The page's files take none.
+// A board takes at most BoardStore::kMaxEntries names; a new name past that answers 422.
+// Refused requests (4xx and 503) are not logged one by one but counted, one line an interval.
 class LeaderboardServer {
   public:
     struct Options {
@@ -62,8 +75,18 @@ class LeaderboardServer {
         // per second.
         double uploadBurst = 20;
         double uploadRate = 10;
-        // One line per request on stderr.
+        // Downloads per client address and per network (IPv4 /24, IPv6 /48), as uploads.
+        double downloadBurst = 60;
+        double downloadRate = 5;
+        double networkDownloadBurst = 600;
+        double networkDownloadRate = 50;
+        // One line per request answered on stderr, and one per `refusalInterval` that counts the
+        // requests refused.
         bool log = true;
+        std::chrono::milliseconds refusalInterval{10000};
+        // Serve on a store that could lose acknowledged uploads in a crash (a Redis without
+        // appendonly yes and appendfsync always), saying so once; without it Start refuses one.
+        bool acceptUploadLoss = false;
         // Deadlines and connection limits of the HTTP front.
         HttpFront::Limits connections{};
         // The game's page to serve beside the board; empty for none.
@@ -102,8 +125,11 @@ class LeaderboardServer {
     LeaderboardServer& operator=(const LeaderboardServer&) = delete;
 
     // Binds the address, serves on a thread of its own and returns the port; with a verified
-    // board in the store, starts its verifiers first. Call once. Throws std::runtime_error naming
-    // the address when it cannot be bound.
+    // board in the store, starts its verifiers first. Call once. Throws UnsafeStore naming the
+    // store and its setting when a crash could lose an upload it acknowledges (unless
+    // `acceptUploadLoss`), and std::runtime_error naming the address when it cannot be bound.
+    // A store that cannot be reached yet is asked at the first upload, which answers 503 while
+    // the store is unsafe.
     int Start();
     // Stops listening, lets idle connections go and waits for requests under way to be
     // answered. Safe to call more than once.
@@ -139,13 +165,24 @@ class LeaderboardServer {
     std::optional<std::int64_t> BoardNumber(std::optional<std::int64_t> number);
     // Takes an upload's token from the client's bucket; the 429 to answer when it holds none.
     std::optional<HttpResponse> BeyondUploadRate(const HttpRequest& request);
+    std::optional<HttpResponse> BeyondDownloadRate(const HttpRequest& request);
+    // How a crash could lose an upload the store acknowledges, while the operator did not accept
+    // that; nothing once the store was found safe, or unsafe and accepted (said once). Asks the
+    // store until it answered. Throws StoreUnavailable.
+    std::optional<std::string> UploadLoss();
+    // The 503 for an upload while the store is unsafe (said once); nothing when it is safe.
+    std::optional<HttpResponse> BeyondSafety();
     HttpResponse AnswerUpload(const HttpRequest& request,
                               const std::vector<std::string_view>& path);
     HttpResponse AnswerVerifiedPost(const HttpRequest& request,
                                     const std::vector<std::string_view>& path);
     HttpResponse AnswerReplayDownload(const std::vector<std::string_view>& path);
-    HttpResponse AnswerDownload(const std::vector<std::string_view>& path);
-    HttpResponse AnswerWebConfig() const;
+    HttpResponse AnswerDownload(const HttpRequest& request,
+                                const std::vector<std::string_view>& path);
+    HttpResponse AnswerWebConfig();
+    // The first board as the store has it now: its codes checked with the store, the boards read
+    // again when they were replaced.
+    std::optional<StoredBoard> CurrentFirstBoard();
     void LogRequest(const HttpRequest& request, const HttpResponse& response,
                     double milliseconds) const;
 
@@ -154,6 +191,8 @@ class LeaderboardServer {
     std::unique_ptr<BoardVersionReads> versions_;
     std::unique_ptr<BoardReplyCache> replies_;
     std::unique_ptr<UploadRateLimiter> rateLimiter_;
+    std::unique_ptr<DownloadRateLimiter> downloadLimiter_;
+    std::unique_ptr<RefusalLog> refusals_;
     std::unique_ptr<StaticFiles> staticFiles_;
     // Declared before the front, so they outlive the workers that use them.
     std::unique_ptr<VerifierPool> verifierPool_;
@@ -165,6 +204,10 @@ class LeaderboardServer {
     // False until the boards were read once.
     bool boardsKnown_ = false;
     std::chrono::steady_clock::time_point boardsRead_;
+    // Set once the store was found safe for uploads, or unsafe and accepted.
+    std::atomic<bool> uploadsSafe_ = false;
+    // Set once a refusal of uploads on an unsafe store was said.
+    std::atomic<bool> unsafeSaid_ = false;
 };
 
 }  // namespace server

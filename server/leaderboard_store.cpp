@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "server/board_file_error.h"
+#include "server/name_forms.h"
 #include "sqlite/statement_reset.h"
 
 namespace server {
@@ -26,7 +29,8 @@ constexpr std::size_t kMostCompanions = 64;
 // What a board file holds besides SQLite's own objects; anything else belongs to another program.
 constexpr const char* kShapeSql =
     "SELECT name FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-    "AND name NOT IN ('boards', 'entries', 'entries_by_rank', 'players', 'players_by_name') "
+    "AND name NOT IN ('boards', 'entries', 'entries_by_rank', 'entries_by_skeleton', 'players', "
+    "'players_by_name') "
     "LIMIT 1";
 constexpr const char* kColumnsSql =
     "SELECT (SELECT count(*) FROM sqlite_schema), "
@@ -36,6 +40,8 @@ constexpr const char* kColumnsSql =
 constexpr const char* kClassicBoardColumns = "id,private_code,public_code";
 constexpr const char* kVerifiedBoardColumns = "id,private_code,public_code,level_table";
 constexpr const char* kPlayerColumns = "board,key_hash,issued,name,level,reached,played,replay";
+constexpr const char* kEntryColumns = "board,name,level,updated";
+constexpr const char* kSkeletonEntryColumns = "board,name,level,updated,skeleton";
 
 constexpr const char* kSchema =
     "BEGIN IMMEDIATE;"
@@ -51,6 +57,23 @@ constexpr const char* kSchema =
     " PRIMARY KEY (board, name)) STRICT, WITHOUT ROWID;"
     "CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (board, level DESC, updated);"
     "COMMIT;";
+
+// Each entry's skeleton (NameForms::Skeleton), one entry per skeleton and board, added to the
+// files of older services as they are opened. An entry without one is from before, or from an
+// older service on the same file, and gets it at the next open, unless another entry holds it.
+constexpr const char* kHasSkeletonsSql =
+    "SELECT count(*) FROM pragma_table_info('entries') WHERE name = 'skeleton'";
+constexpr const char* kSkeletonSchema =
+    "ALTER TABLE entries ADD COLUMN skeleton TEXT;"
+    "CREATE UNIQUE INDEX entries_by_skeleton ON entries (board, skeleton);";
+constexpr const char* kWithoutSkeletonSql =
+    "SELECT board, name FROM entries WHERE skeleton IS NULL";
+constexpr const char* kAdoptSkeletonSql =
+    "UPDATE OR IGNORE entries SET skeleton = ?3 WHERE board = ?1 AND name = ?2";
+// The entry a name would be on the board: its own, else the one holding its skeleton.
+constexpr const char* kListedLikeSql =
+    "SELECT name FROM entries WHERE board = ?1 AND (name = ?2 OR skeleton = ?3) "
+    "ORDER BY name = ?2 DESC LIMIT 1";
 
 // What verified boards add, made by the first of them so that a file that never holds one stays
 // as older services wrote it: the level table of each board (NULL for a classic one) and the
@@ -75,7 +98,7 @@ constexpr const char* kHasVerifiedSchemaSql =
 // A name keeps its level unless the new one is higher; `updated` says when the kept level was
 // first reached, which orders equal levels.
 constexpr const char* kUpsertEntrySql =
-    "INSERT INTO entries (board, name, level, updated) VALUES (?1, ?2, ?3, ?4) "
+    "INSERT INTO entries (board, name, level, updated, skeleton) VALUES (?1, ?2, ?3, ?4, ?5) "
     "ON CONFLICT (board, name) DO UPDATE SET level = excluded.level, updated = excluded.updated "
     "WHERE excluded.level > entries.level";
 // Names compare byte for byte (SQLite's BINARY collation), as a Redis store orders them.
@@ -104,6 +127,7 @@ constexpr const char* kAddVerifiedBoardSql =
 constexpr const char* kReplaceCodesSql =
     "UPDATE boards SET private_code = ?2, public_code = ?3 WHERE id = ?1";
 constexpr const char* kDeleteEntrySql = "DELETE FROM entries WHERE board = ?1 AND name = ?2";
+constexpr const char* kCountEntriesSql = "SELECT count(*) FROM entries WHERE board = ?1";
 constexpr const char* kDeletePlayerSql = "DELETE FROM players WHERE board = ?1 AND name = ?2";
 
 // A read of a key's entry always has one row: whether the code is the board's, then the entry's
@@ -119,10 +143,9 @@ constexpr const char* kAddPlayerSql =
     "VALUES (?1, ?2, ?3, NULL, 1, ?3, 0, NULL)";
 constexpr const char* kNamePlayerSql =
     "UPDATE players SET name = ?3 WHERE board = ?1 AND key_hash = ?2";
-// The name's row on the board; none is made when another entry holds the name.
+// The name's row on the board, with its skeleton.
 constexpr const char* kAddNamedEntrySql =
-    "INSERT INTO entries (board, name, level, updated) VALUES (?1, ?2, ?3, ?4) "
-    "ON CONFLICT (board, name) DO NOTHING";
+    "INSERT INTO entries (board, name, skeleton, level, updated) VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr const char* kRaisePlayerSql =
     "UPDATE players SET replay = ?3, level = ?4, reached = ?5, played = ?6 "
     "WHERE board = ?1 AND key_hash = ?2";
@@ -195,7 +218,8 @@ bool CheckBoardFile(const std::filesystem::path& file, sqlite3* db) {
     const bool classic = columns->at(1) == kClassicBoardColumns && columns->at(3).empty();
     const bool verified =
         columns->at(1) == kVerifiedBoardColumns && columns->at(3) == kPlayerColumns;
-    const bool ours = (classic || verified) && columns->at(2) == "board,name,level,updated";
+    const bool ours = (classic || verified) &&
+                      (columns->at(2) == kEntryColumns || columns->at(2) == kSkeletonEntryColumns);
     if (!empty && !ours) {
         throw BoardFileError("leaderboard database " + file.string() +
                              ": not a leaderboard database (its tables have other columns)");
@@ -209,6 +233,27 @@ void CreatePrivateFile(const std::filesystem::path& file) {
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         close(fd);
+    }
+}
+
+// A board file left open to others (by an older service, a copy, a umask) is made its owner's
+// alone, with its log and index, once it is known to be a board: it holds the access codes. Only
+// what this user owns is changed.
+void TakeAwayOthersAccess(const std::filesystem::path& file) {
+    constexpr mode_t kGroupAndOther = S_IRWXG | S_IRWXO;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string path = file.string() + suffix;
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0 || info.st_uid != geteuid() ||
+            (info.st_mode & kGroupAndOther) == 0) {
+            continue;
+        }
+        const mode_t mode = info.st_mode & 07777;
+        if (chmod(path.c_str(), mode & ~kGroupAndOther) == 0) {
+            std::fprintf(stderr, "leaderboard: %s was open to other users (mode %04o); now %04o\n",
+                         path.c_str(), static_cast<unsigned>(mode),
+                         static_cast<unsigned>(mode & ~kGroupAndOther));
+        }
     }
 }
 
@@ -292,6 +337,66 @@ sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
     return db;
 }
 
+// Within a write transaction: gives the entries their skeletons' column when they have none, and
+// each entry without a skeleton its own, unless another entry holds it. False when SQLite failed.
+bool AdoptSkeletons(sqlite3* db) {
+    bool hasColumn = false;
+    {
+        const Prepared has(db, kHasSkeletonsSql);
+        if (!has.Ok() || sqlite3_step(has.get()) != SQLITE_ROW) {
+            return false;
+        }
+        hasColumn = sqlite3_column_int(has.get(), 0) != 0;
+    }
+    if (!hasColumn && !Execute(db, kSkeletonSchema)) {
+        return false;
+    }
+    // Read first, then written: the rows a query visits are not to change under it.
+    std::vector<std::pair<std::int64_t, std::string>> rows;
+    {
+        const Prepared query(db, kWithoutSkeletonSql);
+        int step = SQLITE_ERROR;
+        while (query.Ok() && (step = sqlite3_step(query.get())) == SQLITE_ROW) {
+            rows.emplace_back(sqlite3_column_int64(query.get(), 0),
+                              sqlite::ColumnText(query.get(), 1));
+        }
+        if (step != SQLITE_DONE) {
+            return false;
+        }
+    }
+    const Prepared adopt(db, kAdoptSkeletonSql);
+    if (!adopt.Ok()) {
+        return false;
+    }
+    for (const auto& [board, name] : rows) {
+        const std::string skeleton = NameForms::Skeleton(name);
+        sqlite::StatementReset reset(adopt.get());
+        BindAll(adopt.get(), board, std::array<std::string_view, 2>{name, skeleton});
+        if (sqlite3_step(adopt.get()) != SQLITE_DONE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// In a transaction of its own, rolled back when it fails or throws.
+bool AddSkeletons(sqlite3* db) {
+    if (!Execute(db, "BEGIN IMMEDIATE")) {
+        return false;
+    }
+    bool done = false;
+    try {
+        done = AdoptSkeletons(db) && Execute(db, "COMMIT");
+    } catch (...) {
+        Execute(db, "ROLLBACK");
+        throw;
+    }
+    if (!done) {
+        Execute(db, "ROLLBACK");
+    }
+    return done;
+}
+
 }  // namespace
 
 LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : file_(file) {
@@ -307,23 +412,36 @@ LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : file_(fi
         sqlite3_close(writer_);
         throw;
     }
-    const bool ready =
-        (readOnly_ ||
-         (Execute(writer_, "PRAGMA journal_mode = WAL") &&
-          Execute(writer_, "PRAGMA synchronous = FULL") &&
-          Execute(writer_, "PRAGMA foreign_keys = ON") && Execute(writer_, kSchema))) &&
-        (upsertEntry_ = Prepare(writer_, kUpsertEntrySql)) != nullptr &&
-        (privateCodeMatches_ = Prepare(writer_, kPrivateCodeMatchesSql)) != nullptr &&
-        (begin_ = Prepare(writer_, "BEGIN IMMEDIATE")) != nullptr &&
-        (commit_ = Prepare(writer_, "COMMIT")) != nullptr;
-    if (!ready) {
-        std::runtime_error failure = Failure(file, writer_, "cannot set up");
+    TakeAwayOthersAccess(file);
+    const auto release = [this] {
         Execute(writer_, "ROLLBACK");
         sqlite3_finalize(upsertEntry_);
+        sqlite3_finalize(listedLike_);
         sqlite3_finalize(privateCodeMatches_);
         sqlite3_finalize(begin_);
         sqlite3_finalize(commit_);
         sqlite3_close(writer_);
+    };
+    bool ready = false;
+    try {
+        // A file that may only be read is never written (ListedLike refuses it first), so it
+        // needs no write statements, which in an older file would name no skeletons.
+        ready = (readOnly_ || (Execute(writer_, "PRAGMA journal_mode = WAL") &&
+                               Execute(writer_, "PRAGMA synchronous = FULL") &&
+                               Execute(writer_, "PRAGMA foreign_keys = ON") &&
+                               Execute(writer_, kSchema) && AddSkeletons(writer_) &&
+                               (upsertEntry_ = Prepare(writer_, kUpsertEntrySql)) != nullptr &&
+                               (listedLike_ = Prepare(writer_, kListedLikeSql)) != nullptr)) &&
+                (privateCodeMatches_ = Prepare(writer_, kPrivateCodeMatchesSql)) != nullptr &&
+                (begin_ = Prepare(writer_, "BEGIN IMMEDIATE")) != nullptr &&
+                (commit_ = Prepare(writer_, "COMMIT")) != nullptr;
+    } catch (...) {
+        release();
+        throw;
+    }
+    if (!ready) {
+        std::runtime_error failure = Failure(file, writer_, "cannot set up");
+        release();
         throw failure;
     }
 }
@@ -336,6 +454,7 @@ LeaderboardStore::~LeaderboardStore() {
         sqlite3_close(reader.db);
     }
     sqlite3_finalize(upsertEntry_);
+    sqlite3_finalize(listedLike_);
     sqlite3_finalize(privateCodeMatches_);
     sqlite3_finalize(begin_);
     sqlite3_finalize(commit_);
@@ -513,6 +632,7 @@ bool LeaderboardStore::ReplaceCodes(std::int64_t board, const std::string& priva
 bool LeaderboardStore::DeleteEntry(std::int64_t board, const std::string& name) {
     return InTransaction([&] {
         const std::array<std::string_view, 1> names = {name};
+        entryCounts_.erase(board);
         const bool listed = Change(kDeleteEntrySql, board, names, {}, "cannot delete an entry") > 0;
         const bool keyed = HasVerifiedSchema(file_, writer_) &&
                            Change(kDeletePlayerSql, board, names, {}, "cannot delete an entry") > 0;
@@ -544,13 +664,23 @@ KeyResult LeaderboardStore::AttachName(std::int64_t board, std::string_view priv
             return {KeyOutcome::UnknownKey};
         }
         if (!entry->name.empty()) {
-            return {entry->name == name ? KeyOutcome::Done : KeyOutcome::OtherName, *entry};
+            const bool own = NameForms::Stored(entry->name) == name;
+            return {own ? KeyOutcome::Done : KeyOutcome::OtherName, *entry};
         }
-        const std::array<std::string_view, 1> names = {name};
+        const std::string skeleton = NameForms::Skeleton(name);
+        if (const std::optional<std::string> listed = ListedLike(board, name, skeleton)) {
+            // Another entry's name in another form looks like it too.
+            return {*listed == name ? KeyOutcome::NameTaken : KeyOutcome::NameLookalike, *entry};
+        }
+        addedEntries_.clear();
+        if (BoardFull(board)) {
+            return {KeyOutcome::BoardFull, *entry};
+        }
+        const std::array<std::string_view, 2> names = {name, skeleton};
         const std::array<std::int64_t, 2> row = {entry->level, entry->reachedMs};
-        if (Change(kAddNamedEntrySql, board, names, row, "cannot name an entry") == 0) {
-            return {KeyOutcome::NameTaken, *entry};
-        }
+        Change(kAddNamedEntrySql, board, names, row, "cannot name an entry");
+        // Counted afresh at the next new name: this transaction may yet be rolled back.
+        entryCounts_.erase(board);
         const std::array<std::string_view, 2> keyAndName = {keyHash, name};
         Change(kNamePlayerSql, board, keyAndName, {}, "cannot name an entry");
         entry->name = name;
@@ -645,8 +775,11 @@ std::optional<std::string> LeaderboardStore::ReplayOf(std::int64_t board,
     return replay;
 }
 
-bool LeaderboardStore::AddUpload(const Upload& upload, std::string_view privateCode) {
-    PendingUpload pending{.upload = &upload, .privateCode = privateCode};
+UploadOutcome LeaderboardStore::AddUpload(const Upload& upload, std::string_view privateCode) {
+    // Made before the upload queues: the commit that carries it holds the writer.
+    PendingUpload pending{.upload = &upload,
+                          .privateCode = privateCode,
+                          .skeleton = NameForms::Skeleton(upload.name)};
     std::unique_lock lock(queueMutex_);
     queue_.push_back(&pending);
     uploadQueued_.notify_one();
@@ -675,7 +808,7 @@ bool LeaderboardStore::AddUpload(const Upload& upload, std::string_view privateC
     if (pending.failure) {
         std::rethrow_exception(pending.failure);
     }
-    return pending.accepted;
+    return pending.outcome;
 }
 
 void LeaderboardStore::GatherCompanions(std::unique_lock<std::mutex>& lock) {
@@ -702,7 +835,7 @@ void LeaderboardStore::AddUploads(std::span<const Upload> uploads) {
     std::vector<PendingUpload> pending;
     pending.reserve(uploads.size());
     for (const Upload& upload : uploads) {
-        pending.push_back({.upload = &upload});
+        pending.push_back({.upload = &upload, .skeleton = NameForms::Skeleton(upload.name)});
     }
     std::vector<PendingUpload*> pointers;
     for (PendingUpload& member : pending) {
@@ -716,35 +849,113 @@ void LeaderboardStore::WriteUploads(std::span<PendingUpload* const> uploads) {
     if (!StepOnce(begin_)) {
         throw Failure(file_, writer_, "cannot start a write");
     }
-    for (PendingUpload* pending : uploads) {
-        const Upload* upload = pending->upload;
-        try {
-            pending->accepted =
-                !pending->privateCode || CodeMatches(file_, writer_, privateCodeMatches_,
-                                                     upload->board, *pending->privateCode);
-        } catch (...) {
-            Execute(writer_, "ROLLBACK");
-            throw;
+    addedEntries_.clear();
+    try {
+        for (PendingUpload* pending : uploads) {
+            WriteUpload(*pending);
         }
-        if (!pending->accepted) {
-            continue;
-        }
-        sqlite::StatementReset reset(upsertEntry_);
-        sqlite3_bind_int64(upsertEntry_, 1, upload->board);
-        sqlite::BindText(upsertEntry_, 2, upload->name);
-        sqlite3_bind_int(upsertEntry_, 3, upload->level);
-        sqlite3_bind_int64(upsertEntry_, 4, upload->updatedMs);
-        if (sqlite3_step(upsertEntry_) != SQLITE_DONE) {
-            std::runtime_error failure = Failure(file_, writer_, "cannot store an entry");
-            Execute(writer_, "ROLLBACK");
-            throw failure;
-        }
+    } catch (...) {
+        Execute(writer_, "ROLLBACK");
+        throw;
     }
     if (!StepOnce(commit_)) {
         std::runtime_error failure = Failure(file_, writer_, "cannot commit");
         Execute(writer_, "ROLLBACK");
         throw failure;
     }
+    for (const auto& [board, added] : addedEntries_) {
+        if (const auto counted = entryCounts_.find(board); counted != entryCounts_.end()) {
+            counted->second += added;
+        }
+    }
+}
+
+bool LeaderboardStore::BoardFull(std::int64_t board) {
+    const Prepared version(writer_, "PRAGMA data_version");
+    if (!version.Ok() || sqlite3_step(version.get()) != SQLITE_ROW) {
+        throw Failure(file_, writer_, "cannot count a board's entries");
+    }
+    // Another connection committed since the counts were read: any board may have changed.
+    if (const std::int64_t seen = sqlite3_column_int64(version.get(), 0); seen != countsSeen_) {
+        entryCounts_.clear();
+        countsSeen_ = seen;
+    }
+    const std::int64_t added = addedEntries_[board];
+    auto counted = entryCounts_.find(board);
+    if (counted == entryCounts_.end()) {
+        const Prepared count(writer_, kCountEntriesSql);
+        if (count.Ok()) {
+            sqlite3_bind_int64(count.get(), 1, board);
+        }
+        if (!count.Ok() || sqlite3_step(count.get()) != SQLITE_ROW) {
+            throw Failure(file_, writer_, "cannot count a board's entries");
+        }
+        // The count sees this transaction's own new entries; what is kept is the committed one.
+        counted = entryCounts_.emplace(board, sqlite3_column_int64(count.get(), 0) - added).first;
+    }
+    return counted->second + added >= kMaxEntries;
+}
+
+void LeaderboardStore::WriteUpload(PendingUpload& pending) {
+    const Upload& upload = *pending.upload;
+    const bool checked = pending.privateCode.has_value();
+    if (checked &&
+        !CodeMatches(file_, writer_, privateCodeMatches_, upload.board, *pending.privateCode)) {
+        pending.outcome = UploadOutcome::NotTheBoardsCode;
+        return;
+    }
+    std::string_view name = upload.name;
+    bool holdsSkeleton = true;
+    const std::optional<std::string> listed = ListedLike(upload.board, name, pending.skeleton);
+    if (listed && *listed != name) {
+        if (!checked) {
+            // Loaded beside the entry it looks like, as entries from before skeletons are kept.
+            holdsSkeleton = false;
+        } else if (NameForms::Stored(*listed) == name) {
+            // The entry's own name, stored in another form before names were normalised.
+            name = *listed;
+        } else {
+            pending.outcome = UploadOutcome::NameLookalike;
+            return;
+        }
+    }
+    // Loading (no code) adds rows past the bound, as it adds lookalikes.
+    const bool newEntry = !listed || *listed != name;
+    if (newEntry && checked && BoardFull(upload.board)) {
+        pending.outcome = UploadOutcome::BoardFull;
+        return;
+    }
+    sqlite::StatementReset reset(upsertEntry_);
+    sqlite3_bind_int64(upsertEntry_, 1, upload.board);
+    sqlite::BindText(upsertEntry_, 2, name);
+    sqlite3_bind_int(upsertEntry_, 3, upload.level);
+    sqlite3_bind_int64(upsertEntry_, 4, upload.updatedMs);
+    if (holdsSkeleton) {
+        sqlite::BindText(upsertEntry_, 5, pending.skeleton);
+    }
+    if (sqlite3_step(upsertEntry_) != SQLITE_DONE) {
+        throw Failure(file_, writer_, "cannot store an entry");
+    }
+    addedEntries_[upload.board] += newEntry ? 1 : 0;
+}
+
+std::optional<std::string> LeaderboardStore::ListedLike(std::int64_t board, std::string_view name,
+                                                        std::string_view skeleton) {
+    // SQLite begins a write on a file that may only be read, but such a store has no statements
+    // to write with (see the constructor).
+    if (readOnly_) {
+        throw std::runtime_error("leaderboard database " + file_.string() + ": may only be read");
+    }
+    sqlite::StatementReset reset(listedLike_);
+    BindAll(listedLike_, board, std::array{name, skeleton});
+    const int step = sqlite3_step(listedLike_);
+    if (step == SQLITE_ROW) {
+        return sqlite::ColumnText(listedLike_, 0);
+    }
+    if (step != SQLITE_DONE) {
+        throw Failure(file_, writer_, "cannot look for a name");
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> LeaderboardStore::BoardVersion(std::int64_t board,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -20,19 +21,21 @@ struct sqlite3_stmt;
 namespace server {
 
 // The boards in one SQLite database: boards(private_code, public_code) and entries(board, name,
-// level, updated), one entry per name and board. The first verified board adds its level table to
-// boards and the table players(board, key_hash, issued, name, level, reached, played, replay),
-// one row per key; a file that never held a verified board keeps the shape older services wrote.
-// Write-ahead log with full sync: a write that returned survives a crash of the process or the
-// machine. Other processes may use the same file at the same time (an operator's command while the
-// service runs).
+// level, updated, skeleton), one entry per name and per skeleton and board; a file of an older
+// service is given the skeletons as it is opened (not one that may only be read). The first
+// verified board adds its level table to boards and the table players(board, key_hash, issued,
+// name, level, reached, played, replay), one row per key; a file that never held a verified board
+// keeps the shape older services wrote. Write-ahead log with full sync: a write that returned
+// survives a crash of the process or the machine. Other processes may use the same file at the same
+// time (an operator's command while the service runs).
 class LeaderboardStore : public BoardStore {
   public:
     // Opens the database at `file`, creating it (mode 0600, not its folder) when missing. Before
     // anything is written it checks the file: BoardFileError, naming the file, when it is no
     // database, holds tables that are not a board's or fails SQLite's quick check. Throws
     // std::runtime_error naming the file when it cannot be opened at all. A file that may only
-    // be read is served read-only (see ReadOnly).
+    // be read is served read-only (see ReadOnly). A board file of this user's, or its log or
+    // index, that others may use loses their access (0644 becomes 0600), said on stderr.
     explicit LeaderboardStore(const std::filesystem::path& file);
     ~LeaderboardStore() override;
     LeaderboardStore(const LeaderboardStore&) = delete;
@@ -40,6 +43,8 @@ class LeaderboardStore : public BoardStore {
 
     std::string Where() const override { return file_.string(); }
     bool ReadOnly() const override { return readOnly_; }
+    // Nothing: every commit is synced before it returns.
+    std::optional<std::string> CrashLoss() const override { return std::nullopt; }
 
     std::vector<StoredBoard> Boards() const override;
     // Throws when a code is taken already.
@@ -51,7 +56,7 @@ class LeaderboardStore : public BoardStore {
     // Returns once the upload is on disk. Uploads that arrive while a commit is under way are
     // written together in the next one. Throws when the write failed; then nothing of this
     // upload, nor of those that shared its commit, is stored.
-    bool AddUpload(const Upload& upload, std::string_view privateCode) override;
+    UploadOutcome AddUpload(const Upload& upload, std::string_view privateCode) override;
     // In one transaction, all or nothing.
     void AddUploads(std::span<const Upload> uploads) override;
     bool DeleteEntry(std::int64_t board, const std::string& name) override;
@@ -83,7 +88,8 @@ class LeaderboardStore : public BoardStore {
     struct PendingUpload {
         const Upload* upload = nullptr;
         std::optional<std::string_view> privateCode{};
-        bool accepted = true;
+        std::string skeleton{};
+        UploadOutcome outcome = UploadOutcome::Done;
         bool done = false;
         std::exception_ptr failure{};
     };
@@ -106,6 +112,15 @@ class LeaderboardStore : public BoardStore {
     void GatherCompanions(std::unique_lock<std::mutex>& lock);
     void CommitPending(std::vector<PendingUpload*>& batch);
     void WriteUploads(std::span<PendingUpload* const> uploads);
+    // Within a write transaction: writes one upload, or says why not in its outcome.
+    void WriteUpload(PendingUpload& pending);
+    // Within a write transaction: whether the board holds kMaxEntries entries, with those the
+    // transaction's uploads added so far.
+    bool BoardFull(std::int64_t board);
+    // Within a write transaction: the entry `name` would be, its own or the one holding its
+    // skeleton; nothing when there is neither.
+    std::optional<std::string> ListedLike(std::int64_t board, std::string_view name,
+                                          std::string_view skeleton);
     // Runs one statement of the writer with its text arguments; returns how many rows changed.
     int WriteOne(const char* sql, std::int64_t board, std::span<const std::string> texts,
                  const char* doing);
@@ -125,9 +140,18 @@ class LeaderboardStore : public BoardStore {
     sqlite3* writer_ = nullptr;
     sqlite3_stmt* privateCodeMatches_ = nullptr;
     sqlite3_stmt* upsertEntry_ = nullptr;
+    sqlite3_stmt* listedLike_ = nullptr;
     // Prepared once: an upload's commit should not parse its own BEGIN and COMMIT.
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
+
+    // The writer's: each board's count of entries as committed, read once (a count costs a walk
+    // of the board) and kept up by the uploads' commits while no other connection commits
+    // (SQLite's data_version on the writer, `countsSeen_`, stays); any other write of entries
+    // forgets its board's. The entries the current transaction's uploads added, by board.
+    std::map<std::int64_t, std::int64_t> entryCounts_;
+    std::int64_t countsSeen_ = -1;
+    std::map<std::int64_t, std::int64_t> addedEntries_;
 
     mutable std::atomic<std::uint64_t> changesSeen_ = 0;
 

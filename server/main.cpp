@@ -1,14 +1,16 @@
 // brimtol-leaderboard: the self-hostable leaderboard service, and its operator's commands.
 //   serve STORE [--bind ADDRESS] [--port N] [--upload-burst N] [--upload-rate R]
-//         [--connections-per-address N] [--web-root DIR] [--quiet]
+//         [--download-burst N] [--download-rate R] [--network-download-burst N]
+//         [--network-download-rate R] [--connections-per-address N] [--web-root DIR] [--quiet]
+//         [--connections-per-network N] [--max-connections N]
 //         [--verifier PROGRAM] [--verifiers N] [--verify-queue N] [--verify-cpu-ms MS]
+//         [--accept-upload-loss]
 //   create-board STORE [--verified [--verifier PROGRAM]]
 //   rotate-board STORE [--board N]
 //   delete-entry STORE [--board N] --name NAME
 // STORE is --db FILE (SQLite) or --store redis://HOST[:PORT][/DB].
 #include <pthread.h>
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <charconv>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include "server/board_file_error.h"
 #include "server/leaderboard_server.h"
 #include "server/redis_address.h"
+#include "server/unsafe_store.h"
 #include "server/verifier_failure.h"
 
 namespace {
@@ -34,14 +37,25 @@ constexpr const char* kUsage =
     "usage:\n"
     "  brimtol-leaderboard serve STORE [--bind ADDRESS] [--port N]\n"
     "                            [--upload-burst N] [--upload-rate R]\n"
-    "                            [--connections-per-address N] [--web-root DIR] [--quiet]\n"
+    "                            [--download-burst N] [--download-rate R]\n"
+    "                            [--network-download-burst N] [--network-download-rate R]\n"
+    "                            [--connections-per-address N] [--connections-per-network N]\n"
+    "                            [--max-connections N] [--web-root DIR] [--quiet]\n"
     "                            [--verifier PROGRAM] [--verifiers N] [--verify-queue N]\n"
-    "                            [--verify-cpu-ms MS]\n"
+    "                            [--verify-cpu-ms MS] [--accept-upload-loss]\n"
     "      Serves the boards of STORE (default address 127.0.0.1, port 0 = any free port).\n"
     "      With --web-root, also the game's page in DIR (make web builds it in build-web),\n"
     "      which plays on the first board of STORE.\n"
     "      Uploads per client address: a burst of N (default 20), then R a second (default 10).\n"
-    "      Connections open at once per client address: N (default 64).\n"
+    "      Downloads (every GET under /lb/ but uploads, and /web-config.json) per client\n"
+    "      address: a burst of N (default 60), then R a second (default 5); per network\n"
+    "      (IPv4 /24, IPv6 /48): a burst of N (default 600), then R a second (default 50).\n"
+    "      A Redis that could lose acknowledged uploads in a crash (without appendonly yes and\n"
+    "      appendfsync always) is refused, unless --accept-upload-loss takes that risk.\n"
+    "      Connections open at once per client address: N (default 64); per network (IPv4\n"
+    "      /24, IPv6 /48): --connections-per-network N (default 1024); in all:\n"
+    "      --max-connections N (default: what the open-file limit, raised to its hard\n"
+    "      maximum, leaves room for, which also bounds N).\n"
     "      Verified boards' replays are played by --verifiers processes of --verifier\n"
     "      (default: brimtol-verifier beside this program, run on as many processors as it\n"
     "      may use, at most 8), with --verify-queue more waiting (default: twice as many),\n"
@@ -94,7 +108,16 @@ Number ParseNumber(std::string_view option, std::string_view text) {
     return value;
 }
 
-// Reads the options after the command; every option but --quiet takes a value.
+std::size_t AtLeastOne(std::string_view option, std::string_view text) {
+    const auto value = ParseNumber<std::size_t>(option, text);
+    if (value == 0) {
+        throw UsageError(std::string(option) + ": at least 1");
+    }
+    return value;
+}
+
+// Reads the options after the command; every option but the switches (--quiet,
+// --accept-upload-loss, --verified) takes a value.
 Command ParseCommand(const std::vector<std::string_view>& args) {
     if (args.empty()) {
         throw UsageError("no command given");
@@ -109,6 +132,10 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
         const std::string_view option = args[i];
         if (option == "--quiet" && command.name == "serve") {
             options.log = false;
+            continue;
+        }
+        if (option == "--accept-upload-loss" && command.name == "serve") {
+            options.acceptUploadLoss = true;
             continue;
         }
         if (option == "--verified" && command.name == "create-board") {
@@ -140,8 +167,20 @@ Command ParseCommand(const std::vector<std::string_view>& args) {
             options.uploadBurst = ParseNumber<double>(option, value);
         } else if (option == "--upload-rate" && command.name == "serve") {
             options.uploadRate = ParseNumber<double>(option, value);
+        } else if (option == "--download-burst" && command.name == "serve") {
+            options.downloadBurst = ParseNumber<double>(option, value);
+        } else if (option == "--download-rate" && command.name == "serve") {
+            options.downloadRate = ParseNumber<double>(option, value);
+        } else if (option == "--network-download-burst" && command.name == "serve") {
+            options.networkDownloadBurst = ParseNumber<double>(option, value);
+        } else if (option == "--network-download-rate" && command.name == "serve") {
+            options.networkDownloadRate = ParseNumber<double>(option, value);
         } else if (option == "--connections-per-address" && command.name == "serve") {
             options.connections.maxConnectionsPerAddress = ParseNumber<std::size_t>(option, value);
+        } else if (option == "--connections-per-network" && command.name == "serve") {
+            options.connections.maxConnectionsPerNetwork = AtLeastOne(option, value);
+        } else if (option == "--max-connections" && command.name == "serve") {
+            options.connections.maxConnections = AtLeastOne(option, value);
         } else if (option == "--web-root" && command.name == "serve") {
             options.webRoot = std::string(value);
         } else if (option == "--verifier" &&
@@ -182,17 +221,7 @@ std::string StoreOption(const server::LeaderboardServer::Options& options) {
     return options.store.empty() ? "--db " + options.db.string() : "--store " + options.store;
 }
 
-// Every open connection holds a descriptor; a service may use as many as the system lets it.
-void RaiseFileLimit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
 int Serve(const server::LeaderboardServer::Options& options) {
-    RaiseFileLimit();
     // Blocked before any thread starts, so every thread inherits the mask and only the wait
     // below ever sees these signals.
     sigset_t stopSignals;
@@ -293,6 +322,9 @@ int main(int argc, char** argv) {
         std::cerr << "brimtol-leaderboard: " << error.what() << "\n" << kUsage;
         return 2;
     } catch (const server::BoardFileError& error) {
+        std::cerr << "brimtol-leaderboard: " << error.what() << "\n";
+        return 2;
+    } catch (const server::UnsafeStore& error) {
         std::cerr << "brimtol-leaderboard: " << error.what() << "\n";
         return 2;
     } catch (const NotThere& error) {

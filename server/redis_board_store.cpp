@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "server/board_codes.h"
+#include "server/name_forms.h"
 #include "server/store_unavailable.h"
 
 namespace server {
@@ -26,6 +27,9 @@ constexpr std::size_t kMostIdle = 64;
 constexpr auto kFirstBackoff = std::chrono::milliseconds(100);
 constexpr auto kMostBackoff = std::chrono::milliseconds(2000);
 constexpr int kMostDeleteAttempts = 3;
+// Skeletons made for a board's older names, then the upload again as its own entry's name in
+// another form, and once more should that entry have changed meanwhile.
+constexpr int kMostUploadAttempts = 4;
 
 // A member is the time its level was reached, in a fixed width so that members order by it,
 // then the name; the scores are the levels negated, so ZRANGE lists the board's order.
@@ -35,24 +39,67 @@ constexpr std::int64_t kLatestMs = 9'999'999'999'999;
 // Every script that changes a board sets its version key to a token never used before (ARGV[1]),
 // in the same step as the change, so that a reply kept by any instance is known stale at once.
 
-// KEYS: version, entries, names. ARGV: token, name, score, member. Keeps the better of the held
-// and the new entry of the name (the lower score); 1 when the new one is kept.
+// Each name's skeleton (NameForms::Skeleton) maps to the name in the board's "skeletons" hash, so
+// that an upload finds a name that looks like its own in one step. A board from before skeletons
+// gets them for its names once ("skeletons-ready" then exists), made by the first service that
+// writes a name to it; names that share one are all kept, the first holding it.
+
+// Keeps the better of the held and the new entry of `name` (the lower score), whose member is
+// `held` when the name has an entry; 1 when the new one is kept. KEYS: version, entries, names.
+// ARGV: token, (name), score, the 13 digits of the time, ...
 constexpr const char* kKeepBestLua = R"lua(
-local held = redis.call('HGET', KEYS[3], ARGV[2])
+local member = ARGV[4] .. name
 if held then
   local score = redis.call('ZSCORE', KEYS[2], held)
   if score and tonumber(score) <= tonumber(ARGV[3]) then return 0 end
   redis.call('ZREM', KEYS[2], held)
 end
-redis.call('ZADD', KEYS[2], ARGV[3], ARGV[4])
-redis.call('HSET', KEYS[3], ARGV[2], ARGV[4])
+redis.call('ZADD', KEYS[2], ARGV[3], member)
+redis.call('HSET', KEYS[3], name, member)
 redis.call('SET', KEYS[1], ARGV[1])
 return 1
 )lua";
-// As above with KEYS[4] the board's codes and ARGV[5] the private code: -1, writing nothing,
-// when it is not the board's.
-constexpr const char* kCheckPrivateLua =
-    "if redis.call('HGET', KEYS[4], 'private') ~= ARGV[5] then return -1 end\n";
+// Loading: KEYS[4] the skeletons, ARGV[2] the name, ARGV[5] its skeleton. A new name takes its
+// skeleton unless another holds it.
+constexpr const char* kLoadNameLua = R"lua(
+local name = ARGV[2]
+local held = redis.call('HGET', KEYS[3], name)
+if not held then redis.call('HSETNX', KEYS[4], ARGV[5], name) end
+)lua";
+// An upload: KEYS[4] the board's codes, KEYS[5] the skeletons, KEYS[6] skeletons-ready; ARGV[2]
+// the name, ARGV[5] the private code, ARGV[6] the name's skeleton, ARGV[7] the name of the entry
+// found to be the upload's own in another form ("" for none), ARGV[8] the most entries a board
+// holds. -1, writing nothing, when the code is not the board's, -2 when the board has no
+// skeletons yet, {-3, holder} when another name holds the skeleton, -4 when the name is new and
+// the board full.
+constexpr const char* kUploadNameLua = R"lua(
+if redis.call('HGET', KEYS[4], 'private') ~= ARGV[5] then return -1 end
+if redis.call('EXISTS', KEYS[6]) == 0 then return -2 end
+local name = ARGV[2]
+local held = redis.call('HGET', KEYS[3], name)
+if not held then
+  local holder = redis.call('HGET', KEYS[5], ARGV[6])
+  if holder and holder ~= ARGV[7] then return {-3, holder} end
+  if holder then
+    name = holder
+    held = redis.call('HGET', KEYS[3], name)
+  else
+    if redis.call('ZCARD', KEYS[2]) >= tonumber(ARGV[8]) then return -4 end
+    redis.call('HSET', KEYS[5], ARGV[6], name)
+  end
+end
+)lua";
+// KEYS: names, skeletons, skeletons-ready. ARGV: name and skeleton, for each of the board's
+// names; a name deleted since it was read takes none.
+constexpr const char* kAdoptSkeletonsLua = R"lua(
+for i = 1, #ARGV, 2 do
+  if redis.call('HEXISTS', KEYS[1], ARGV[i]) == 1 then
+    redis.call('HSETNX', KEYS[2], ARGV[i + 1], ARGV[i])
+  end
+end
+redis.call('SET', KEYS[3], '1')
+return 1
+)lua";
 // KEYS: version, codes. ARGV: token, private code, public code. 0 when there is no such board.
 constexpr const char* kReplaceCodesLua = R"lua(
 if redis.call('EXISTS', KEYS[2]) == 0 then return 0 end
@@ -60,14 +107,15 @@ redis.call('HSET', KEYS[2], 'private', ARGV[2], 'public', ARGV[3])
 redis.call('SET', KEYS[1], ARGV[1])
 return 1
 )lua";
-// KEYS: version, entries, names, keys, the name's player. ARGV: token, name, the hash of the
-// name's key as read before ("" for none). 0 when the name has no entry, -1 when its key is no
-// longer the one read.
+// KEYS: version, entries, names, keys, the name's player, skeletons. ARGV: token, name, the hash
+// of the name's key as read before ("" for none), the name's skeleton. 0 when the name has no
+// entry, -1 when its key is no longer the one read.
 constexpr const char* kDeleteEntryLua = R"lua(
 local held = redis.call('HGET', KEYS[3], ARGV[2])
 local key = redis.call('HGET', KEYS[4], ARGV[2])
 if (key or '') ~= ARGV[3] then return -1 end
 if not held and not key then return 0 end
+if redis.call('HGET', KEYS[6], ARGV[4]) == ARGV[2] then redis.call('HDEL', KEYS[6], ARGV[4]) end
 if held then
   redis.call('ZREM', KEYS[2], held)
   redis.call('HDEL', KEYS[3], ARGV[2])
@@ -84,8 +132,9 @@ return 1
 // played, name once attached, replay once raised); "keys" maps each attached name to its key's
 // hash. A named entry is also in "entries" and "names", so downloads are those of every board.
 // The scripts answer an array: a status (1 done, -1 not the board's code, -2 unknown key, -3 name
-// taken, -4 another name, -5 another level, -6 too soon), then the entry's name, level, issued,
-// reached and played, then the milliseconds to wait when too soon.
+// taken, -4 another name, -5 another level, -6 too soon, -7 a lookalike name, -8 no skeletons
+// yet, -9 the board full), then the entry's name, level, issued, reached and played, then the
+// milliseconds to wait when too soon.
 
 // KEYS: codes, player. ARGV: private code, issued.
 constexpr const char* kAddPlayerLua = R"lua(
@@ -102,17 +151,22 @@ if not p[2] then return {-2} end
 local name = p[1] or ''
 local function answer(status) return {status, name, p[2], p[3], p[4], p[5]} end
 )lua";
-// KEYS: version, entries, names, codes, player, keys. ARGV: token, private code, name, key hash.
+// KEYS: version, entries, names, codes, player, keys, skeletons, skeletons-ready. ARGV: token,
+// private code, name, key hash, the name's skeleton, the most entries a board holds.
 constexpr const char* kAttachNameLua = R"lua(
 if p[1] then
   if p[1] == ARGV[3] then return answer(1) end
   return answer(-4)
 end
+if redis.call('EXISTS', KEYS[8]) == 0 then return {-8} end
 if redis.call('HEXISTS', KEYS[3], ARGV[3]) == 1 then return answer(-3) end
+if redis.call('HEXISTS', KEYS[7], ARGV[5]) == 1 then return answer(-7) end
+if redis.call('ZCARD', KEYS[2]) >= tonumber(ARGV[6]) then return answer(-9) end
 local member = string.format('%013d', tonumber(p[4])) .. ARGV[3]
 redis.call('ZADD', KEYS[2], -tonumber(p[2]), member)
 redis.call('HSET', KEYS[3], ARGV[3], member)
 redis.call('HSET', KEYS[6], ARGV[3], ARGV[4])
+redis.call('HSET', KEYS[7], ARGV[5], ARGV[3])
 redis.call('HSET', KEYS[5], 'name', ARGV[3])
 redis.call('SET', KEYS[1], ARGV[1])
 name = ARGV[3]
@@ -151,11 +205,18 @@ std::string Score(std::int32_t level) {
     return std::to_string(-static_cast<std::int64_t>(level));
 }
 
-std::string Member(const Upload& upload) {
+// The start of an entry's member.
+std::string TimeDigits(std::int64_t updatedMs) {
     char time[kTimeDigits + 1];
     std::snprintf(time, sizeof time, "%013lld",
-                  static_cast<long long>(std::clamp<std::int64_t>(upload.updatedMs, 0, kLatestMs)));
-    return time + upload.name;
+                  static_cast<long long>(std::clamp<std::int64_t>(updatedMs, 0, kLatestMs)));
+    return time;
+}
+
+// Whether a script about a name found the board without skeletons yet.
+bool NoSkeletonsYet(const redisReply& answer) {
+    return answer.type == REDIS_REPLY_ARRAY && answer.elements == 1 &&
+           answer.element[0]->type == REDIS_REPLY_INTEGER && answer.element[0]->integer == -8;
 }
 
 // Tokens of versions are this store's own prefix and a count: no two stores draw the same prefix,
@@ -243,12 +304,16 @@ KeyResult ReadKeyResult(const std::string& where, const redisReply& answer) {
     }
     constexpr KeyOutcome kOutcomes[] = {KeyOutcome::NotTheBoardsCode, KeyOutcome::UnknownKey,
                                         KeyOutcome::NameTaken,        KeyOutcome::OtherName,
-                                        KeyOutcome::LevelMoved,       KeyOutcome::TooSoon};
+                                        KeyOutcome::LevelMoved,       KeyOutcome::TooSoon,
+                                        KeyOutcome::NameLookalike};
     const long long status = answer.element[0]->integer;
-    if (status != 1 && (status > -1 || status < -6)) {
+    // -8, no skeletons yet, is the caller's to handle before it gets here.
+    if (status != 1 && (status > -1 || status < -9 || status == -8)) {
         throw Unexpected(where, "answer about a player key");
     }
-    KeyResult result{status == 1 ? KeyOutcome::Done : kOutcomes[-status - 1]};
+    KeyResult result{status == 1    ? KeyOutcome::Done
+                     : status == -9 ? KeyOutcome::BoardFull
+                                    : kOutcomes[-status - 1]};
     if (answer.elements >= 6) {
         result.entry = ReadPlayer(where, answer, 1);
     }
@@ -287,13 +352,14 @@ std::string RedisBoardStore::NewToken() const {
 
 const std::string& RedisBoardStore::ScriptText(Script script) {
     static const std::array<std::string, kScripts> texts = {
-        std::string(kCheckPrivateLua) + kKeepBestLua,
-        kKeepBestLua,
+        std::string(kUploadNameLua) + kKeepBestLua,
+        std::string(kLoadNameLua) + kKeepBestLua,
         kReplaceCodesLua,
         kDeleteEntryLua,
         kAddPlayerLua,
         std::string(kReadPlayerLua) + kAttachNameLua,
-        std::string(kReadPlayerLua) + kRaiseLevelLua};
+        std::string(kReadPlayerLua) + kRaiseLevelLua,
+        kAdoptSkeletonsLua};
     return texts[script];
 }
 
@@ -450,6 +516,39 @@ void RedisBoardStore::MarkUp(Clock::time_point started) const {
     }
 }
 
+std::optional<std::string> RedisBoardStore::CrashLoss() const {
+    return WithLink([&](Link& link) -> std::optional<std::string> {
+        const std::vector<Reply> replies = link.connection->Run(
+            {{"CONFIG", "GET", "appendonly"}, {"CONFIG", "GET", "appendfsync"}});
+        std::string settings[2];
+        for (std::size_t i = 0; i < replies.size(); ++i) {
+            const redisReply& reply = *replies[i];
+            if (reply.type == REDIS_REPLY_ERROR && !Transient(Text(&reply))) {
+                return "its persistence settings cannot be read (CONFIG GET answered \"" +
+                       std::string(Text(&reply)) +
+                       "\"), so an acknowledged upload may be lost in a crash";
+            }
+            const redisReply& pair = Checked(Where(), replies[i]);
+            if (pair.type != REDIS_REPLY_ARRAY || pair.elements != 2 ||
+                pair.element[1]->type != REDIS_REPLY_STRING) {
+                throw Unexpected(Where(), "answer to CONFIG GET");
+            }
+            settings[i] = std::string(Text(pair.element[1]));
+        }
+        if (settings[0] != "yes") {
+            return "appendonly is " + settings[0] +
+                   ": an acknowledged upload is lost when Redis stops (killed, out of memory, its "
+                   "machine down) before its next snapshot";
+        }
+        if (settings[1] != "always") {
+            return "appendfsync is " + settings[1] +
+                   ": the uploads acknowledged in the last second or more are lost when its "
+                   "machine crashes";
+        }
+        return std::nullopt;
+    });
+}
+
 std::vector<StoredBoard> RedisBoardStore::Boards() const {
     return WithLink([&](Link& link) {
         const Reply ids = link.connection->Run(Command{"ZRANGE", kBoardsKey, "0", "-1"});
@@ -516,16 +615,57 @@ bool RedisBoardStore::ReplaceCodes(std::int64_t board, const std::string& privat
     });
 }
 
-bool RedisBoardStore::AddUpload(const Upload& upload, std::string_view privateCode) {
+UploadOutcome RedisBoardStore::AddUpload(const Upload& upload, std::string_view privateCode) {
+    const std::int64_t board = upload.board;
+    const std::string skeleton = NameForms::Skeleton(upload.name);
     return WithLink([&](Link& link) {
-        const Reply stored =
-            RunScript(link, kUpload,
-                      {BoardKey(upload.board, "version"), BoardKey(upload.board, "entries"),
-                       BoardKey(upload.board, "names"), BoardKey(upload.board, "codes"), NewToken(),
-                       upload.name, Score(upload.level), Member(upload), std::string(privateCode)},
-                      4);
-        return stored->type == REDIS_REPLY_INTEGER && stored->integer >= 0;
+        std::string own;
+        for (int attempt = 0; attempt < kMostUploadAttempts; ++attempt) {
+            const Reply stored = RunScript(
+                link, kUpload,
+                {BoardKey(board, "version"), BoardKey(board, "entries"), BoardKey(board, "names"),
+                 BoardKey(board, "codes"), BoardKey(board, "skeletons"),
+                 BoardKey(board, "skeletons-ready"), NewToken(), upload.name, Score(upload.level),
+                 TimeDigits(upload.updatedMs), std::string(privateCode), skeleton, own,
+                 std::to_string(kMaxEntries)},
+                6);
+            if (stored->type == REDIS_REPLY_INTEGER && stored->integer == -2) {
+                AdoptSkeletons(link, board);
+                continue;
+            }
+            if (stored->type == REDIS_REPLY_INTEGER) {
+                return stored->integer == -1   ? UploadOutcome::NotTheBoardsCode
+                       : stored->integer == -4 ? UploadOutcome::BoardFull
+                                               : UploadOutcome::Done;
+            }
+            if (stored->type != REDIS_REPLY_ARRAY || stored->elements != 2 ||
+                stored->element[1]->type != REDIS_REPLY_STRING) {
+                throw Unexpected(Where(), "answer to an upload");
+            }
+            const std::string holder(Text(stored->element[1]));
+            // The entry's own name, stored in another form before names were normalised.
+            if (NameForms::Stored(holder) != upload.name) {
+                return UploadOutcome::NameLookalike;
+            }
+            own = holder;
+        }
+        throw std::runtime_error(Where() + ": the entry a name looks like kept changing");
     });
+}
+
+void RedisBoardStore::AdoptSkeletons(Link& link, std::int64_t board) const {
+    const Reply names = link.connection->Run(Command{"HKEYS", BoardKey(board, "names")});
+    if (Checked(Where(), names).type != REDIS_REPLY_ARRAY) {
+        throw Unexpected(Where(), "answer to a board's names");
+    }
+    std::vector<std::string> keysAndArgs = {BoardKey(board, "names"), BoardKey(board, "skeletons"),
+                                            BoardKey(board, "skeletons-ready")};
+    for (std::size_t i = 0; i < names->elements; ++i) {
+        const std::string_view name = Text(names->element[i]);
+        keysAndArgs.emplace_back(name);
+        keysAndArgs.push_back(NameForms::Skeleton(name));
+    }
+    RunScript(link, kAdoptSkeletons, std::move(keysAndArgs), 3);
 }
 
 void RedisBoardStore::AddUploads(std::span<const Upload> uploads) {
@@ -536,9 +676,10 @@ void RedisBoardStore::AddUploads(std::span<const Upload> uploads) {
             calls.push_back(
                 ScriptCall(link, kKeepBest,
                            {BoardKey(upload.board, "version"), BoardKey(upload.board, "entries"),
-                            BoardKey(upload.board, "names"), NewToken(), upload.name,
-                            Score(upload.level), Member(upload)},
-                           3));
+                            BoardKey(upload.board, "names"), BoardKey(upload.board, "skeletons"),
+                            NewToken(), upload.name, Score(upload.level),
+                            TimeDigits(upload.updatedMs), NameForms::Skeleton(upload.name)},
+                           4));
         }
         for (const Reply& reply : link.connection->Run(calls)) {
             Checked(Where(), reply);
@@ -548,6 +689,7 @@ void RedisBoardStore::AddUploads(std::span<const Upload> uploads) {
 }
 
 bool RedisBoardStore::DeleteEntry(std::int64_t board, const std::string& name) {
+    const std::string skeleton = NameForms::Skeleton(name);
     return WithLink([&](Link& link) {
         // The player's key is named by its hash, read first; the script deletes only if the name
         // still has that key, else it is read again.
@@ -559,8 +701,9 @@ bool RedisBoardStore::DeleteEntry(std::int64_t board, const std::string& name) {
             const Reply deleted = RunScript(
                 link, kDeleteEntry,
                 {BoardKey(board, "version"), BoardKey(board, "entries"), BoardKey(board, "names"),
-                 BoardKey(board, "keys"), PlayerKey(board, hash), NewToken(), name, hash},
-                5);
+                 BoardKey(board, "keys"), PlayerKey(board, hash), BoardKey(board, "skeletons"),
+                 NewToken(), name, hash, skeleton},
+                6);
             if (deleted->integer >= 0) {
                 return deleted->integer == 1;
             }
@@ -614,14 +757,30 @@ KeyResult RedisBoardStore::FindPlayer(std::int64_t board, std::string_view priva
 
 KeyResult RedisBoardStore::AttachName(std::int64_t board, std::string_view privateCode,
                                       const std::string& keyHash, const std::string& name) {
+    const std::string skeleton = NameForms::Skeleton(name);
     return WithLink([&](Link& link) {
-        const Reply attached = RunScript(
-            link, kAttachName,
-            {BoardKey(board, "version"), BoardKey(board, "entries"), BoardKey(board, "names"),
-             BoardKey(board, "codes"), PlayerKey(board, keyHash), BoardKey(board, "keys"),
-             NewToken(), std::string(privateCode), name, keyHash},
-            6);
-        return ReadKeyResult(Where(), *attached);
+        // Once more after the board's older names got their skeletons.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const Reply attached = RunScript(
+                link, kAttachName,
+                {BoardKey(board, "version"), BoardKey(board, "entries"), BoardKey(board, "names"),
+                 BoardKey(board, "codes"), PlayerKey(board, keyHash), BoardKey(board, "keys"),
+                 BoardKey(board, "skeletons"), BoardKey(board, "skeletons-ready"), NewToken(),
+                 std::string(privateCode), name, keyHash, skeleton, std::to_string(kMaxEntries)},
+                8);
+            if (NoSkeletonsYet(*attached)) {
+                AdoptSkeletons(link, board);
+                continue;
+            }
+            KeyResult result = ReadKeyResult(Where(), *attached);
+            // The entry's own name, stored in another form before names were normalised.
+            if (result.outcome == KeyOutcome::OtherName &&
+                NameForms::Stored(result.entry.name) == name) {
+                result.outcome = KeyOutcome::Done;
+            }
+            return result;
+        }
+        throw std::runtime_error(Where() + ": a board's names got no skeletons");
     });
 }
 

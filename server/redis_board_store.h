@@ -22,16 +22,17 @@ namespace server {
 // keys share one hash slot ("{board:N}"), so each of its requests is one script on one node of a
 // Cluster: its codes (a hash, with the level table of a verified board), its entries (a sorted
 // set of score -level and member "<13-digit unix ms><name>", whose order is the board's), each
-// name's member (a hash) and its version (a token that every change replaces); on a verified
-// board also each key's entry (a hash named after the key's hash) and each name's key. The board
-// list and the last board number are keys of their own.
+// name's member (a hash), each name's skeleton mapped to the name (a hash; a board from before
+// them gets them once, at the first write of a name) and its version (a token that every change
+// replaces); on a verified board also each key's entry (a hash named after the key's hash) and
+// each name's key. The board list and the last board number are keys of their own.
 //
 // Every request is one round trip, atomic on the server (a script, or a transaction for a
-// download), and checks the code it came with, so a board whose codes were replaced refuses the
-// old ones at once on every instance. While the
-// server cannot be reached every call throws StoreUnavailable at once; one call in a while tries
-// again, waiting longer each time it fails (up to two seconds). Going away and coming back are
-// each said once on stderr.
+// download; a name written to a board without skeletons yet, or an entry's own name in an older
+// form, takes a step or two more), and checks the code it came with, so a board whose codes were
+// replaced refuses the old ones at once on every instance. While the server cannot be reached every
+// call throws StoreUnavailable at once; one call in a while tries again, waiting longer each time
+// it fails (up to two seconds). Going away and coming back are each said once on stderr.
 class RedisBoardStore : public BoardStore {
   public:
     struct Settings {
@@ -47,6 +48,9 @@ class RedisBoardStore : public BoardStore {
 
     std::string Where() const override { return settings_.address.Url(); }
     bool ReadOnly() const override { return false; }
+    // Read from the server's settings (appendonly, appendfsync) each time; also when they cannot
+    // be read (CONFIG refused), which is said as such.
+    std::optional<std::string> CrashLoss() const override;
 
     std::vector<StoredBoard> Boards() const override;
     StoredBoard AddBoard(const std::string& privateCode, const std::string& publicCode,
@@ -55,7 +59,7 @@ class RedisBoardStore : public BoardStore {
                       const std::string& publicCode) override;
 
     // Returns once the server has answered; with appendfsync always it has the upload on disk.
-    bool AddUpload(const Upload& upload, std::string_view privateCode) override;
+    UploadOutcome AddUpload(const Upload& upload, std::string_view privateCode) override;
     // In one pipeline; each upload is written on its own.
     void AddUploads(std::span<const Upload> uploads) override;
     bool DeleteEntry(std::int64_t board, const std::string& name) override;
@@ -87,6 +91,7 @@ class RedisBoardStore : public BoardStore {
         kAddPlayer,
         kAttachName,
         kRaiseLevel,
+        kAdoptSkeletons,
         kScripts
     };
 
@@ -113,6 +118,9 @@ class RedisBoardStore : public BoardStore {
     RedisConnection::Reply RunScript(Link& link, Script script,
                                      std::vector<std::string> keysAndArgs, std::size_t keys) const;
     void LoadScripts(Link& link) const;
+    // Gives the board's names their skeletons, unless another name holds one, and marks the
+    // board as having them.
+    void AdoptSkeletons(Link& link, std::int64_t board) const;
 
     using Clock = std::chrono::steady_clock;
 

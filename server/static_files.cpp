@@ -1,29 +1,28 @@
 #include "server/static_files.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
+
+#include "server/cached_body.h"
 
 namespace server {
 
 namespace fs = std::filesystem;
 
 struct StaticFiles::Kept {
+    Kept(fs::file_time_type modified, std::uintmax_t size, std::string bytes, int gzipLevel)
+        : modified(modified), size(size), body(std::move(bytes), gzipLevel) {}
+
     fs::file_time_type modified;
     std::uintmax_t size = 0;
-    std::string bytes;
-    // Empty when compressing does not pay.
-    std::string gzipped;
-    std::string etag;
+    CachedBody body;
 };
 
 namespace {
@@ -112,82 +111,6 @@ bool Inside(const fs::path& path, const fs::path& root) {
     return rootEnd == root.end();
 }
 
-std::string Gzip(const std::string& bytes) {
-    z_stream stream{};
-    // 15 window bits plus 16: a gzip wrapper, as Content-Encoding: gzip asks.
-    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return {};
-    }
-    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return result == Z_STREAM_END ? out : std::string();
-}
-
-// 64-bit FNV-1a of the bytes, as the entity tag.
-std::string EntityTag(const std::string& bytes) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char c : bytes) {
-        hash = (hash ^ c) * 1099511628211ull;
-    }
-    char text[24];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
-
-// Whether `accept` (an Accept-Encoding value) takes gzip: by name or as "*", with a quality
-// above 0.
-bool AcceptsGzip(std::string_view accept) {
-    while (!accept.empty()) {
-        const std::size_t comma = accept.find(',');
-        std::string item(accept.substr(0, comma));
-        accept = comma == std::string_view::npos ? std::string_view() : accept.substr(comma + 1);
-        std::erase_if(item, [](unsigned char c) { return std::isspace(c) != 0; });
-        for (char& c : item) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        const std::string coding = item.substr(0, item.find(';'));
-        const std::size_t quality = item.find(";q=");
-        const bool wanted =
-            quality == std::string::npos || std::strtod(item.c_str() + quality + 3, nullptr) > 0.0;
-        if ((coding == "gzip" || coding == "*") && wanted) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether an If-None-Match value names `etag` (or is "*").
-bool Matches(std::string_view ifNoneMatch, std::string_view etag) {
-    if (ifNoneMatch == "*") {
-        return true;
-    }
-    while (!ifNoneMatch.empty()) {
-        const std::size_t comma = ifNoneMatch.find(',');
-        std::string_view item = ifNoneMatch.substr(0, comma);
-        ifNoneMatch =
-            comma == std::string_view::npos ? std::string_view() : ifNoneMatch.substr(comma + 1);
-        while (!item.empty() && item.front() == ' ') {
-            item.remove_prefix(1);
-        }
-        while (!item.empty() && item.back() == ' ') {
-            item.remove_suffix(1);
-        }
-        if (item.starts_with("W/")) {
-            item.remove_prefix(2);
-        }
-        if (item == etag) {
-            return true;
-        }
-    }
-    return false;
-}
-
 HttpResponse Refused(int status, std::string body) {
     return {status,
             {{"Cache-Control", "no-store"}, {"Content-Type", "text/plain; charset=utf-8"}},
@@ -221,21 +144,14 @@ std::shared_ptr<const StaticFiles::Kept> StaticFiles::Load(const fs::path& file)
             return found->second;
         }
     }
-    auto kept = std::make_shared<Kept>();
-    kept->modified = modified;
-    kept->size = size;
     std::ifstream in(file, std::ios::binary);
-    kept->bytes.assign(std::istreambuf_iterator<char>(in), {});
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
     if (!in.good() && !in.eof()) {
         return nullptr;
     }
-    if (TypeOf(file).compressible) {
-        kept->gzipped = Gzip(kept->bytes);
-        if (kept->gzipped.size() >= kept->bytes.size()) {
-            kept->gzipped.clear();
-        }
-    }
-    kept->etag = EntityTag(kept->bytes);
+    // A file is compressed once and served for as long as it stays: the smallest gzip pays.
+    const auto kept = std::make_shared<const Kept>(modified, size, std::move(bytes),
+                                                   TypeOf(file).compressible ? 9 : 0);
     std::lock_guard lock(mutex_);
     kept_[file] = kept;
     return kept;
@@ -269,27 +185,9 @@ std::optional<HttpResponse> StaticFiles::Answer(const HttpRequest& request) cons
     if (kept == nullptr) {
         return Refused(500, "the file could not be read\n");
     }
-    const bool gzip = !kept->gzipped.empty() && AcceptsGzip(request.Header("accept-encoding"));
-    const std::string etag = "\"" + kept->etag + (gzip ? "-gzip\"" : "\"");
-    HttpResponse response;
-    response.headers = {{"Cache-Control", "no-cache"},
-                        {"ETag", etag},
-                        {"Content-Type", TypeOf(real).contentType},
-                        {"X-Content-Type-Options", "nosniff"}};
-    if (!kept->gzipped.empty()) {
-        response.headers.emplace_back("Vary", "Accept-Encoding");
-    }
-    if (Matches(request.Header("if-none-match"), etag)) {
-        response.status = 304;
-        return response;
-    }
-    if (gzip) {
-        response.headers.emplace_back("Content-Encoding", "gzip");
-        response.body = kept->gzipped;
-    } else {
-        response.body = kept->bytes;
-    }
-    return response;
+    return kept->body.Answer(request, {{"Cache-Control", "no-cache"},
+                                       {"Content-Type", TypeOf(real).contentType},
+                                       {"X-Content-Type-Options", "nosniff"}});
 }
 
 }  // namespace server

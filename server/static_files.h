@@ -19,8 +19,8 @@ namespace server {
 // link) is not found. A folder's file is its index.html. Answers carry their content type, are
 // gzip-compressed when the client accepts it (and the type gains from it), and carry an ETag
 // with "Cache-Control: no-cache", so browsers and the page's service worker keep a copy and ask
-// whether it changed (a 304 when it did not). Files are read (and compressed) once and kept in
-// memory until they change on disk. Safe to use from several threads.
+// whether it changed (a 304 when it did not). Files are read once and kept in memory, with their
+// gzip once a client asked for it, until they change on disk. Safe to use from several threads.
 class StaticFiles {
   public:
     // Files larger than this are not served (500); the page's largest is well under a megabyte.

@@ -14,6 +14,7 @@
 
 #include "replay/replay_codec.h"
 #include "server/board_store.h"
+#include "server/name_forms.h"
 #include "server/name_rules.h"
 #include "server/player_keys.h"
 #include "server/verifier_pool.h"
@@ -210,11 +211,12 @@ HttpResponse VerifiedBoards::PlayerName(const StoredBoard& board, std::string_vi
     if (name == fields.end()) {
         return Text(400, R"(body: not {"key":K,"name":N})");
     }
-    if (std::optional<std::string> problem = NameRules::NameProblem(name->second)) {
+    const std::variant<NameForms::Forms, std::string> forms = NameForms::Of(name->second);
+    if (const std::string* problem = std::get_if<std::string>(&forms)) {
         return Text(422, *problem);
     }
-    const KeyResult named =
-        store_.AttachName(board.id, code, std::get<std::string>(hash), name->second);
+    const KeyResult named = store_.AttachName(board.id, code, std::get<std::string>(hash),
+                                              std::get<NameForms::Forms>(forms).stored);
     switch (named.outcome) {
         case KeyOutcome::Done:
             return Json({{"name", named.entry.name}, {"level", named.entry.level}});
@@ -222,8 +224,14 @@ HttpResponse VerifiedBoards::PlayerName(const StoredBoard& board, std::string_vi
             return Text(403, "unknown player key");
         case KeyOutcome::NameTaken:
             return Text(409, "name: taken by another entry");
+        case KeyOutcome::NameLookalike:
+            return Text(409, "name: looks like another entry's name");
         case KeyOutcome::OtherName:
             return Text(409, "the key's entry has another name");
+        case KeyOutcome::BoardFull:
+            return Text(422, "the board is full: it holds " +
+                                 std::to_string(BoardStore::kMaxEntries) +
+                                 " names, and takes no new one");
         default:
             return NotFound();
     }

@@ -99,15 +99,17 @@ void ForgetKey(const std::string& key) {
     }
 }
 
-std::optional<LeaderboardManager::NameOutcome> NameOutcomeOf(long status) {
+// A name the board refuses answers `refused`: 422 on a verified board, 400 on a classic one.
+std::optional<LeaderboardManager::NameOutcome> NameOutcomeOf(long status, long refused) {
     using Outcome = LeaderboardManager::NameOutcome;
+    if (status == refused) {
+        return Outcome::Refused;
+    }
     switch (status) {
         case 200:
             return Outcome::Attached;
         case 409:
             return Outcome::Taken;
-        case 422:
-            return Outcome::Refused;
         default:
             return std::nullopt;
     }
@@ -171,7 +173,8 @@ void LeaderboardManager::SyncSavedProgress() {
 }
 
 void LeaderboardManager::AttachName(std::string name, NameCallback callback) {
-    StartCoroutine(CRAttachingName(std::move(name), std::move(callback)));
+    StartCoroutine(leaderboardVerified ? CRAttachingName(std::move(name), std::move(callback))
+                                       : CRUploadingName(std::move(name), std::move(callback)));
 }
 
 void LeaderboardManager::GetReplay(std::string name, ReplayCallback callback) {
@@ -320,7 +323,7 @@ engine::Routine LeaderboardManager::CRAttachingName(std::string name, NameCallba
             ForgetKey(key);
             continue;
         }
-        const std::optional<NameOutcome> outcome = NameOutcomeOf(request->httpStatus);
+        const std::optional<NameOutcome> outcome = NameOutcomeOf(request->httpStatus, 422);
         if (!outcome) {
             WarnOfRefusal("Error attaching the name: ", *request);
             co_return;
@@ -332,6 +335,26 @@ engine::Routine LeaderboardManager::CRAttachingName(std::string name, NameCallba
             callback(*outcome);
         }
         co_return;
+    }
+}
+
+// The board may refuse a name the downloaded board does not hold, one that looks like another's:
+// the name is the player's only once the board has stored it.
+engine::Routine LeaderboardManager::CRUploadingName(std::string name, NameCallback callback) {
+    auto request = engine::HttpClient::Current().Get(UploadUrl(name, ReadLevel()));
+    while (!request->isDone()) {
+        co_await engine::WaitFrame{};
+    }
+    const std::optional<NameOutcome> outcome = NameOutcomeOf(request->httpStatus, 400);
+    if (!outcome) {
+        WarnOfRefusal("Error uploading the name: ", *request);
+        co_return;
+    }
+    if (*outcome == NameOutcome::Attached) {
+        engine::Preferences::Current().SetString(PreferenceKey::SAVED_USER_NAME_PPK, name);
+    }
+    if (callback) {
+        callback(*outcome);
     }
 }
 

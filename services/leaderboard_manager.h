@@ -29,8 +29,9 @@ class LeaderboardManager : public engine::Component {
     using ConnectedCallback = std::function<void(bool isConnect)>;
     using ExistsCallback = std::function<void(bool isExists)>;
     using BoardCallback = std::function<void(std::vector<PlayerLeaderboardData> data)>;
-    // What a verified board said of a name: attached to the player's entry, held by another
-    // entry, or refused by its name rules.
+    // What the board said of a name: attached to the player's entry (on a classic board, the
+    // name's upload stored), held by another entry or looking like another's name, or refused by
+    // its name rules.
     enum class NameOutcome { Attached, Taken, Refused };
     using NameCallback = std::function<void(NameOutcome outcome)>;
     // A named entry's stored replay as the service answered: its text, none stored, or no
@@ -74,11 +75,12 @@ class LeaderboardManager : public engine::Component {
     // What the home screen does as it starts. Classic board: uploads the saved level when a name
     // is stored. Verified board: gets a player key when the game has none, then sends the queue.
     void SyncSavedProgress();
-    // Verified board: attaches `name` (already checked against the name rules) to the player's
-    // entry, getting a key first when the game has none, and stores it as the player's name when
-    // the board took it. A key the board no longer knows is forgotten with the queue, and a new
-    // one is asked for. The callback says what the board answered; nothing is called when no
-    // answer came.
+    // Gives the player `name` (already checked against the name rules) on the board, and stores
+    // it as the player's name when the board took it. Classic board: uploads it with the saved
+    // level. Verified board: attaches it to the player's entry, getting a key first when the game
+    // has none; a key the board no longer knows is forgotten with the queue, and a new one is
+    // asked for. The callback says what the board answered; nothing is called when no answer
+    // came.
     void AttachName(std::string name, NameCallback callback);
     // The stored replay of the named entry's last verified level, through the read code.
     void GetReplay(std::string name, ReplayCallback callback);
@@ -106,6 +108,7 @@ class LeaderboardManager : public engine::Component {
     engine::Routine CRGetPlayerLeaderboardData(BoardCallback callback);
     engine::Routine CRRequestingPlayerKey();
     engine::Routine CRAttachingName(std::string name, NameCallback callback);
+    engine::Routine CRUploadingName(std::string name, NameCallback callback);
     engine::Routine CRQueueingAttempt(std::shared_ptr<const Replay> replay);
     engine::Routine CRSendingQueuedReplays();
     engine::Routine CRGettingReplay(std::string name, ReplayCallback callback);

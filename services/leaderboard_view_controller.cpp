@@ -115,15 +115,11 @@ void LeaderboardViewController::ConfirmBtn() {
         return;
     }
     usernameInputField->SetText(name);
-    const engine::Ref<LeaderboardViewController> self(this);
     if (Client().IsVerified()) {
-        Client().AttachName(name, [self](LeaderboardManager::NameOutcome outcome) {
-            if (LeaderboardViewController* screen = self.Get()) {
-                screen->NameAttachedHandler(outcome);
-            }
-        });
+        AttachName(name);
         return;
     }
+    const engine::Ref<LeaderboardViewController> self(this);
     Client().CheckUsernameExists(name, [self](bool isExists) {
         if (LeaderboardViewController* screen = self.Get()) {
             screen->NameCheckHandler(isExists);
@@ -131,7 +127,7 @@ void LeaderboardViewController::ConfirmBtn() {
     });
 }
 
-// The verified board has stored the name already when it took it.
+// The board has stored the name already when it took it, and the client kept it as the player's.
 void LeaderboardViewController::NameAttachedHandler(LeaderboardManager::NameOutcome outcome) {
     switch (outcome) {
         case LeaderboardManager::NameOutcome::Taken:
@@ -151,10 +147,16 @@ void LeaderboardViewController::NameCheckHandler(bool isExists) {
         ShowError("The Username Already Exists !");
         return;
     }
-    engine::Preferences::Current().SetString(PreferenceKey::SAVED_USER_NAME_PPK,
-                                             usernameInputField->text());
-    Client().SetPlayerLeaderboardData();
-    ShowBoard();
+    AttachName(usernameInputField->text());
+}
+
+void LeaderboardViewController::AttachName(const std::string& name) {
+    const engine::Ref<LeaderboardViewController> self(this);
+    Client().AttachName(name, [self](LeaderboardManager::NameOutcome outcome) {
+        if (LeaderboardViewController* screen = self.Get()) {
+            screen->NameAttachedHandler(outcome);
+        }
+    });
 }
 
 void LeaderboardViewController::ShowBoard() {

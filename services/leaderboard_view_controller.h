@@ -50,6 +50,9 @@ class LeaderboardViewController : public engine::Component {
   private:
     void ConnectivityHandler(bool isConnect);
     void NameCheckHandler(bool isExists);
+    // Asks the board for the name; the classic flow comes here once the downloaded board does
+    // not hold it, and the board may still refuse it as like another's.
+    void AttachName(const std::string& name);
     void NameAttachedHandler(LeaderboardManager::NameOutcome outcome);
     void ShowBoard();
     void BoardHandler(std::vector<PlayerLeaderboardData> data);

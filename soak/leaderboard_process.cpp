@@ -27,15 +27,21 @@ LeaderboardProcess::LeaderboardProcess(std::string program, std::filesystem::pat
     }
 }
 
-int LeaderboardProcess::Serve() {
+int LeaderboardProcess::Serve(const std::vector<std::string>& options) {
     if (service) {
         End(SIGKILL);
     }
     const std::string db = (folder / "board.sqlite3").string();
-    service = std::make_unique<ChildProcess>(
-        std::vector<std::string>{program, "serve", "--db", db, "--port", "0", "--quiet",
-                                 "--upload-burst", "1000000000", "--upload-rate", "1000000000"},
-        folder / ("serve" + std::to_string(++runs)));
+    std::vector<std::string> argv{
+        program,          "serve",      "--db",          db,          "--port", "0", "--quiet",
+        "--upload-burst", "1000000000", "--upload-rate", "1000000000"};
+    // The soaks' clients download far more often than players do.
+    for (const char* limit : {"--download-burst", "--download-rate", "--network-download-burst",
+                              "--network-download-rate"}) {
+        argv.insert(argv.end(), {limit, "1000000000"});
+    }
+    argv.insert(argv.end(), options.begin(), options.end());
+    service = std::make_unique<ChildProcess>(argv, folder / ("serve" + std::to_string(++runs)));
     return service->WaitForPort();
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "soak/child_process.h"
 
@@ -19,9 +20,9 @@ class LeaderboardProcess {
     const std::string& PrivateCode() const { return privateCode; }
     const std::string& PublicCode() const { return publicCode; }
 
-    // Starts serving (a running service is killed first) and returns its port, or -1 when it
-    // did not come up; then `Problem` says why.
-    int Serve();
+    // Starts serving (a running service is killed first), with `options` added to its command
+    // line, and returns its port, or -1 when it did not come up; then `Problem` says why.
+    int Serve(const std::vector<std::string>& options = {});
     // Ends the service with `signal` and returns its exit status (128 + the signal when killed).
     int End(int signal);
     // The service's stderr, for a failure's message; it never holds a code.

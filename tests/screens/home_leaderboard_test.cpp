@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/scroll_rect.h"
@@ -20,7 +22,9 @@
 #include "screens_world.h"
 #include "server/leaderboard_store.h"
 #include "services/leaderboard_item_controller.h"
+#include "services/leaderboard_manager.h"
 #include "services/leaderboard_view_controller.h"
+#include "services/services_manager.h"
 #include "settings/embedded_settings.h"
 #include "tests/services/layout_probe.h"
 
@@ -223,6 +227,51 @@ TEST_F(HomeLeaderboardTest, ATapOnARowAsksForItsRunAndTheBoardSaysWhenThereIsNon
     EXPECT_EQ(world.Scene(), "Home");
     world.StepSeconds(note.showSeconds + 0.1);
     EXPECT_FALSE(note.IsShowing());
+}
+
+// A store edited by hand to a level below 1: the home screen shows level 1, the classic board is
+// given level 1, and the store holds 1 again; one line says so.
+TEST(HomeSavedLevelTest, ASavedLevelBelowOneIsShownAndUploadedAsLevelOne) {
+    ServiceFolder folder;
+    DeploymentSettings settings =
+        DeploymentSettings::Parse(EmbeddedSettingsJson(), std::nullopt, {});
+    const std::unique_ptr<LocalLeaderboard> service =
+        LocalLeaderboard::StartIfUnconfigured(settings, folder.path());
+    ASSERT_NE(service, nullptr);
+    ScreensWorld world(kDt, LevelTable::LoadEmbedded(), settings);
+    world.store().SetInt(PreferenceKey::SAVED_LEVEL_PPK, -3);
+    world.store().SetString(PreferenceKey::SAVED_USER_NAME_PPK, "Tess");
+    const engine::LogCapture log;
+    world.Load("Home");
+    world.Step();
+    world.StepSeconds(0.6);
+    EXPECT_EQ(world.views().HomeViewController()->currentLevelTxt->text(), "LEVEL: 1");
+    EXPECT_EQ(world.store().GetInt(PreferenceKey::SAVED_LEVEL_PPK, 0), 1);
+
+    std::optional<int> uploaded;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!uploaded && std::chrono::steady_clock::now() < deadline) {
+        ServicesManager::Instance()->LeaderboardManager()->GetPlayerLeaderboardData(
+            [&](std::vector<PlayerLeaderboardData> board) {
+                for (const PlayerLeaderboardData& entry : board) {
+                    if (entry.Name() == "Tess") {
+                        uploaded = entry.Level();
+                    }
+                }
+            });
+        for (int frame = 0; frame < 20; ++frame) {
+            world.Step();
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    EXPECT_EQ(uploaded, 1);
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("saved level -3") != std::string::npos;
+                            }),
+              1)
+        << log.Text();
 }
 
 }  // namespace

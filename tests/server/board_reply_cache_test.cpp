@@ -24,7 +24,7 @@ TEST(BoardReplyCacheTest, OneBuildPerVersionAndNothingKeptOfAFailedOne) {
         return [&builds, text]() -> Body {
             ++builds;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return std::make_shared<const std::string>(text);
+            return std::make_shared<const CachedBody>(text, 6);
         };
     };
     std::vector<Body> bodies(8);
@@ -38,17 +38,17 @@ TEST(BoardReplyCacheTest, OneBuildPerVersionAndNothingKeptOfAFailedOne) {
     EXPECT_EQ(builds, 1);
     for (const Body& body : bodies) {
         ASSERT_NE(body, nullptr);
-        EXPECT_EQ(*body, "first");
+        EXPECT_EQ(body->Bytes(), "first");
     }
-    EXPECT_EQ(*cache.Get(1, "v1", slowBuild("unused")), "first");
-    EXPECT_EQ(*cache.Get(2, "v1", slowBuild("other board")), "other board");
+    EXPECT_EQ(cache.Get(1, "v1", slowBuild("unused"))->Bytes(), "first");
+    EXPECT_EQ(cache.Get(2, "v1", slowBuild("other board"))->Bytes(), "other board");
     EXPECT_EQ(builds, 2);
 
     const auto failing = []() -> Body { throw std::runtime_error("store away"); };
     EXPECT_THROW(cache.Get(1, "v2", failing), std::runtime_error);
     EXPECT_EQ(cache.Get(1, "v2", [] { return Body(); }), nullptr);
-    EXPECT_EQ(*cache.Get(1, "v2", slowBuild("second")), "second");
-    EXPECT_EQ(*cache.Get(1, "v2", slowBuild("unused")), "second");
+    EXPECT_EQ(cache.Get(1, "v2", slowBuild("second"))->Bytes(), "second");
+    EXPECT_EQ(cache.Get(1, "v2", slowBuild("unused"))->Bytes(), "second");
     EXPECT_EQ(builds, 3);
 }
 

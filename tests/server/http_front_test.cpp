@@ -1,7 +1,9 @@
 #include "server/http_front.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -20,6 +22,9 @@ using test::RawConnection;
 
 // Far more than any deadline below: how long a test waits for what must happen.
 constexpr auto kPatience = 3s;
+// Long enough to read a close that has already arrived (a read's patience is counted in whole
+// milliseconds, and one may round down to none).
+constexpr auto kGlance = 2ms;
 
 // A front whose handler answers with the request's method and target, counting the requests.
 class HttpFrontTest : public ::testing::Test {
@@ -263,6 +268,134 @@ TEST_F(HttpFrontTest, PastTheLimitTheLongestIdleConnectionMakesRoom) {
         idle[i]->Read(50ms);
         EXPECT_FALSE(idle[i]->closed) << "connection " << i;
     }
+}
+
+// A crowd spread over the addresses of one network holds no more than the network may, while a
+// client of another network still gets in; a network may always hold what one address may.
+TEST_F(HttpFrontTest, OneNetworkMayHoldOnlySoManyConnections) {
+    const struct {
+        std::size_t perAddress;
+        std::size_t perNetwork;
+        std::vector<const char*> from;
+        std::vector<bool> kept;
+    } cases[] = {
+        {2,
+         3,
+         {"127.0.5.1", "127.0.5.1", "127.0.5.2", "127.0.5.3", "127.0.5.2", "127.0.6.1"},
+         {true, true, true, false, false, true}},
+        {3,
+         1,
+         {"127.0.5.1", "127.0.5.1", "127.0.5.1", "127.0.5.2", "127.0.6.1"},
+         {true, true, true, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.perAddress << " per address, " << c.perNetwork << " per network");
+        Serve({.maxConnectionsPerAddress = c.perAddress, .maxConnectionsPerNetwork = c.perNetwork});
+        std::vector<std::unique_ptr<RawConnection>> clients;
+        for (const char* from : c.from) {
+            clients.push_back(std::make_unique<RawConnection>(port, from));
+        }
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "connection " << i << " from " << c.from[i]);
+            const std::string target = "/" + std::to_string(i);
+            clients[i]->Send("GET " + target + " HTTP/1.1\r\n\r\n");
+            const std::string served = Answer("GET " + target, true);
+            const std::string answer = clients[i]->ReadAtLeast(served.size(), kPatience);
+            EXPECT_EQ(answer, c.kept[i] ? served : "");
+            EXPECT_EQ(clients[i]->closed, !c.kept[i]);
+        }
+    }
+}
+
+// Past the overall limit a connection of the network holding the most idle connections makes
+// room, the one idle longest there; one in the middle of a request goes only when none is idle.
+// So a crowd gives up its own connections before a lone client of another network loses the
+// one it keeps alive, however long that client has been idle.
+TEST_F(HttpFrontTest, PastTheLimitTheNetworkHoldingTheMostIdleConnectionsMakesRoom) {
+    Serve({.maxConnections = 7});
+    // Oldest first: a client answered that keeps its connection, four of one network still
+    // sending their headers (that network holds the most), then two idle ones of a third.
+    RawConnection lone(port, "127.0.8.1");
+    lone.Send("GET /lone HTTP/1.1\r\n\r\n");
+    const std::string loneAnswer = Answer("GET /lone", true);
+    ASSERT_EQ(lone.ReadAtLeast(loneAnswer.size(), kPatience), loneAnswer);
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (const char* from : {"127.0.9.1", "127.0.9.2", "127.0.9.3", "127.0.9.4"}) {
+        slow.push_back(std::make_unique<RawConnection>(port, from));
+        slow.back()->Send("GET / HTTP/1.1\r\nX: ");
+        // Read one after another, so their ages differ.
+        std::this_thread::sleep_for(20ms);
+    }
+    RawConnection crowdFirst(port, "127.0.7.1");
+    std::this_thread::sleep_for(20ms);
+    RawConnection crowdSecond(port, "127.0.7.2");
+    std::this_thread::sleep_for(100ms);
+
+    std::vector<RawConnection*> open = {&lone, &crowdFirst, &crowdSecond};
+    for (const auto& connection : slow) {
+        open.push_back(connection.get());
+    }
+    const RawConnection* gone[] = {&crowdFirst, &crowdSecond, &lone, slow[0].get()};
+    // Each newcomer is answered, and the answer ends its connection: it keeps its place for a
+    // moment, but is not one to let go.
+    std::vector<std::unique_ptr<RawConnection>> newcomers;
+    for (const RawConnection* next : gone) {
+        SCOPED_TRACE(testing::Message() << "newcomer " << newcomers.size());
+        const std::string from = "127.0.1" + std::to_string(newcomers.size()) + ".1";
+        newcomers.push_back(std::make_unique<RawConnection>(port, from.c_str()));
+        newcomers.back()->Send("GET /new HTTP/1.1\r\nConnection: close\r\n\r\n");
+        const std::string answer = Answer("GET /new", false);
+        EXPECT_EQ(newcomers.back()->ReadAtLeast(answer.size(), kPatience), answer);
+        for (RawConnection* connection : open) {
+            connection->Read(connection == next ? kPatience : kGlance);
+            EXPECT_EQ(connection->closed, connection == next)
+                << "connection "
+                << (std::find(open.begin(), open.end(), connection) - open.begin());
+        }
+        open.erase(std::find(open.begin(), open.end(), next));
+    }
+}
+
+// Start raises the open-file limit to its hard maximum and sizes the overall limit from it, so a
+// front started under a low limit holds many more connections than that limit has room for.
+TEST_F(HttpFrontTest, StartRaisesTheOpenFileLimitAndSizesTheConnectionLimitFromIt) {
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    if (original.rlim_max < 4096) {
+        GTEST_SKIP() << "the hard open-file limit is only " << original.rlim_max;
+    }
+    struct Restore {
+        rlimit limit;
+        ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{original};
+    const rlimit low{512, original.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    Serve();
+    rlimit raised{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &raised), 0);
+    EXPECT_EQ(raised.rlim_cur, original.rlim_max);
+    EXPECT_GT(front->ConnectionLimit(), original.rlim_max / 10 * 9);
+    EXPECT_LT(front->ConnectionLimit(), original.rlim_max);
+
+    // Both ends of each are in this process: over twice as many descriptors as it started with.
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 600; ++i) {
+        const std::string from = "127.0.4." + std::to_string(1 + i % 10);
+        held.push_back(std::make_unique<RawConnection>(port, from.c_str()));
+        ASSERT_TRUE(held.back()->Connected()) << "connection " << i;
+    }
+    held.back()->Send("GET /last HTTP/1.1\r\n\r\n");
+    const std::string answer = Answer("GET /last", true);
+    EXPECT_EQ(held.back()->ReadAtLeast(answer.size(), kPatience), answer);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        held[i]->Read(kGlance);
+        EXPECT_FALSE(held[i]->closed) << "connection " << i;
+    }
+
+    // A limit asked for beyond what the files leave room for is held to that.
+    Serve({.maxConnections = 1'000'000'000});
+    EXPECT_LT(front->ConnectionLimit(), original.rlim_max);
 }
 
 }  // namespace

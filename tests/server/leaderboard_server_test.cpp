@@ -19,8 +19,11 @@
 #include "server/board_codes.h"
 #include "server/board_file_error.h"
 #include "server/leaderboard_store.h"
+#include "server/player_keys.h"
+#include "server/unsafe_store.h"
 #include "tests/engine/platform/faulty_vfs.h"
 #include "tests/server/leaderboard_test_support.h"
+#include "tests/server/raw_connection.h"
 #include "tests/server/test_store.h"
 
 namespace server {
@@ -573,6 +576,354 @@ TEST_F(SqliteBoardFileTest, NewBoardFilesAreTheOwnersAlone) {
     struct stat info {};
     ASSERT_EQ(stat(Db().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A board's reply goes out gzip-compressed to clients that ask for it, with an entity tag by
+// which a current copy is answered 304; the game's client, which sends no headers, gets the plain
+// lines. A copy that an upload made stale is never taken for current.
+TEST_P(LeaderboardServerTest, DownloadsAreCompressedWhenAskedAndCurrentCopiesAnswer304) {
+    const std::unique_ptr<BoardStore> direct = store.Open();
+    const std::int64_t id = direct->Boards().front().id;
+    std::vector<server::Upload> uploads;
+    for (int i = 0; i < 10000; ++i) {
+        uploads.push_back({id, "player " + std::to_string(i), i % 400, 1'767'000'000'000 + i});
+    }
+    direct->AddUploads(uploads);
+    const std::string target = "/lb/" + board.publicCode + "/pipe";
+    const Reply plain = Get(port, target);
+    ASSERT_EQ(plain.status, 200);
+    EXPECT_EQ(Rows(plain.body).size(), 10000u);
+    EXPECT_EQ(plain.contentEncoding, "");
+    const Reply gzipped = Get(port, target, {{"Accept-Encoding", "deflate, gzip;q=0.8"}});
+    ASSERT_EQ(gzipped.status, 200);
+    EXPECT_EQ(gzipped.contentEncoding, "gzip");
+    EXPECT_TRUE(test::Gunzip(gzipped.body) == plain.body) << "the gzip holds other lines";
+    EXPECT_LT(gzipped.body.size(), plain.body.size() / 4);
+    ASSERT_FALSE(plain.etag.empty());
+    EXPECT_NE(gzipped.etag, plain.etag);
+
+    const struct {
+        const char* copy;
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {"the plain one", {{"If-None-Match", plain.etag}}, 304},
+        {"the gzip", {{"Accept-Encoding", "gzip"}, {"If-None-Match", gzipped.etag}}, 304},
+        {"one of several", {{"If-None-Match", "\"x\", W/" + plain.etag}}, 304},
+        {"the plain one, asking for gzip",
+         {{"Accept-Encoding", "gzip"}, {"If-None-Match", plain.etag}},
+         200},
+        {"another", {{"If-None-Match", "\"0123456789abcdef\""}}, 200},
+        {"none, not taking gzip", {{"Accept-Encoding", "gzip;q=0"}}, 200},
+    };
+    for (const auto& c : cases) {
+        const Reply reply = Get(port, target, c.headers);
+        EXPECT_EQ(reply.status, c.status) << c.copy;
+        EXPECT_EQ(reply.body.empty(), c.status == 304) << c.copy;
+    }
+    EXPECT_EQ(Get(port, target, {{"Accept-Encoding", "gzip;q=0"}}).contentEncoding, "");
+
+    ASSERT_EQ(Upload("Newcomer", "999").status, 200);
+    for (const Reply& copy : {plain, gzipped}) {
+        const Reply fresh =
+            Get(port, target,
+                {{"Accept-Encoding", copy.contentEncoding}, {"If-None-Match", copy.etag}});
+        ASSERT_EQ(fresh.status, 200);
+        const std::string lines =
+            fresh.contentEncoding == "gzip" ? test::Gunzip(fresh.body) : fresh.body;
+        EXPECT_TRUE(lines.starts_with("Newcomer|999|")) << "a stale copy was taken for current";
+    }
+}
+
+// A board holds at most kMaxEntries names: past it a new name answers 422 and is not stored, on a
+// classic board's add-pipe as on a verified board's player-name, while the names on it still
+// rise; a name removed, by this service or another writer, makes room for one more.
+TEST_P(LeaderboardServerTest, AFullBoardRefusesNewNamesAndRaisesItsOwn) {
+    const std::unique_ptr<BoardStore> direct = store.Open();
+    const std::int64_t id = direct->Boards().front().id;
+    const StoredBoard verified = direct->AddBoard(BoardCodes::NewPrivateCode(),
+                                                  BoardCodes::NewPublicCode(), "0123456789abcdef");
+    for (const std::int64_t filled : {id, verified.id}) {
+        std::vector<server::Upload> uploads;
+        for (int i = 0; i < BoardStore::kMaxEntries - 1; ++i) {
+            uploads.push_back({filled, "p" + std::to_string(i), 1, 1000 + i});
+        }
+        direct->AddUploads(uploads);
+    }
+    ASSERT_EQ(Upload("Last", "7").status, 200) << "the last place";
+    const Reply refused = Upload("Late", "9");
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_TRUE(refused.body.starts_with("the board is full")) << refused.body;
+    EXPECT_EQ(Upload("p5", "8").status, 200);
+    EXPECT_EQ(Upload("Last", "9").status, 200);
+    ASSERT_TRUE(direct->DeleteEntry(id, "p0"));
+    EXPECT_EQ(Upload("Late", "9").status, 200);
+    EXPECT_EQ(Upload("Later", "9").status, 422);
+    const auto rows = Rows(Download().body);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(
+        (Entries{{rows[0][0], rows[0][1]}, {rows[1][0], rows[1][1]}, {rows[2][0], rows[2][1]}}),
+        (Entries{{"Last", "9"}, {"Late", "9"}, {"p5", "8"}}));
+
+    // A verified board's last place goes to the first key that takes a name.
+    const auto nameKey = [&](const std::string& name) {
+        const std::string key = PlayerKeys::NewKey();
+        EXPECT_EQ(direct->AddPlayer(verified.id, verified.privateCode, PlayerKeys::Hash(key), 0),
+                  KeyOutcome::Done);
+        return test::Post(port, "/lb/" + verified.privateCode + "/player-name",
+                          "{\"key\":\"" + key + "\",\"name\":\"" + name + "\"}");
+    };
+    EXPECT_EQ(nameKey("Vera").status, 200);
+    const Reply full = nameKey("Vic");
+    EXPECT_EQ(full.status, 422);
+    EXPECT_TRUE(full.body.starts_with("the board is full")) << full.body;
+}
+
+// The status and Retry-After of a GET of `target` sent from `from`, a loopback address.
+std::pair<int, std::string> GetFrom(int port, const char* from, const std::string& target) {
+    test::RawConnection connection(port, from);
+    if (!connection.Connected()) {
+        return {-1, ""};
+    }
+    connection.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    const std::string answer = connection.Read(std::chrono::seconds(5));
+    constexpr std::string_view kRetry = "\r\nRetry-After: ";
+    const std::size_t retry = answer.find(kRetry);
+    return {answer.starts_with("HTTP/1.1 ") ? std::atoi(answer.c_str() + 9) : -1,
+            retry == std::string::npos
+                ? ""
+                : answer.substr(retry + kRetry.size(),
+                                answer.find('\r', retry + kRetry.size()) - retry - kRetry.size())};
+}
+
+// Every download, and every other read of a board's route, takes a token of its client's bucket
+// and of its network's: one client cannot go past its burst, nor the clients of one network past
+// theirs, while another network goes on; each refusal says when to come back. Uploads and /health
+// take none of these tokens.
+TEST_P(LeaderboardServerTest, DownloadsBeyondTheBurstsAnswer429PerClientAndPerNetwork) {
+    service.reset();
+    LeaderboardServer::Options options = store.Options();
+    options.downloadBurst = 3;
+    options.downloadRate = 1e-6;
+    options.networkDownloadBurst = 5;
+    options.networkDownloadRate = 1e-6;
+    service = std::make_unique<LeaderboardServer>(options);
+    board = service->EnsureBoard();
+    port = service->Start();
+    const std::string download = "/lb/" + board.publicCode + "/pipe";
+    const struct {
+        const char* from;
+        std::string target;
+        int status;
+    } steps[] = {
+        {"127.0.0.2", download, 200},
+        {"127.0.0.2", download, 200},
+        {"127.0.0.2", "/lb/" + std::string(24, 'f') + "/pipe", 404},
+        {"127.0.0.2", download, 429},  // the client's burst is spent
+        {"127.0.0.2", "/health", 200},
+        {"127.0.0.2", "/lb/" + board.privateCode + "/add-pipe/Ann/3", 200},
+        {"127.0.0.3", download, 200},
+        {"127.0.0.3", download, 200},
+        {"127.0.0.3", download, 429},  // so is its network's (127.0.0.0/24)
+        {"127.0.0.4", download, 429},
+        {"127.0.1.2", download, 200},  // another network
+    };
+    for (const auto& step : steps) {
+        const auto [status, retryAfter] = GetFrom(port, step.from, step.target);
+        EXPECT_EQ(status, step.status) << step.from << " " << (step.status == 429 ? "refused" : "");
+        EXPECT_EQ(!retryAfter.empty(), status == 429) << step.from;
+        if (status == 429) {
+            EXPECT_GE(std::atoi(retryAfter.c_str()), 1);
+        }
+    }
+}
+
+// Refused requests are counted, not logged one by one: a flood of them costs the log a line an
+// interval, which says how many were refused and how; answered requests keep a line each.
+TEST_P(LeaderboardServerTest, RefusalsAreCountedInALineAnInterval) {
+    using namespace std::chrono_literals;
+    service.reset();
+    LeaderboardServer::Options options = store.Options();
+    options.log = true;
+    options.refusalInterval = 400ms;
+    options.uploadBurst = 50;
+    options.uploadRate = 1e-6;
+    testing::internal::CaptureStderr();
+    service = std::make_unique<LeaderboardServer>(options);
+    board = service->EnsureBoard();
+    port = service->Start();
+    const auto flood = [&](int requests) {
+        for (int i = 0; i < requests; ++i) {
+            Get(port, "/lb/" + std::string(24, 'f') + "/pipe");
+            Upload("P" + std::to_string(i), "1");
+        }
+    };
+    flood(100);
+    ASSERT_EQ(Download().status, 200);
+    std::this_thread::sleep_for(1s);
+    flood(10);
+    service.reset();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    std::size_t refusalLines = 0;
+    long refused = 0;
+    std::size_t answeredLines = 0;
+    for (const auto& row : Rows(log)) {
+        const std::string& line = row.front();
+        const std::size_t counted = line.find(" refused in ");
+        if (counted != std::string::npos) {
+            ++refusalLines;
+            refused += std::atol(line.c_str() + std::string_view("leaderboard: ").size());
+        }
+        answeredLines += line.ends_with("ms");
+    }
+    EXPECT_GE(refusalLines, 2u) << "the first flood was not said within its interval";
+    EXPECT_LE(refusalLines, 4u);
+    EXPECT_EQ(refused, 100 + 50 + 10 + 10) << "404s and 429s";
+    EXPECT_EQ(answeredLines, 50u + 1u) << "the uploads taken and the download";
+    EXPECT_NE(log.find(" answered 404"), std::string::npos);
+    EXPECT_NE(log.find(" answered 429"), std::string::npos);
+    EXPECT_FALSE(log.find(board.privateCode) != std::string::npos ||
+                 log.find(board.publicCode) != std::string::npos)
+        << "the log holds a code";
+}
+
+// The page's codes are the store's: after a rotation by another instance (or by rotate-board)
+// the next /web-config.json holds the new codes, never the refused ones.
+TEST_P(LeaderboardServerTest, ThePagesCodesAreTheStoresAtOnceAfterARotation) {
+    std::filesystem::create_directories(scratch / "site");
+    std::ofstream(scratch / "site" / "index.html") << "<p>page</p>";
+    LeaderboardServer::Options options = store.Options();
+    options.webRoot = scratch / "site";
+    LeaderboardServer page(options);
+    const int pagePort = page.Start();
+    const auto config = [](const LeaderboardServer::Board& of) {
+        return "{\"leaderboardPrivateCode\":\"" + of.privateCode +
+               "\",\"leaderboardPublicCode\":\"" + of.publicCode +
+               "\",\"leaderboardVerified\":false}";
+    };
+    EXPECT_TRUE(Get(pagePort, "/web-config.json").body == config(board)) << "not the board's codes";
+
+    LeaderboardServer other(store.Options());
+    const std::optional<LeaderboardServer::Board> rotated = other.RotateBoard(std::nullopt);
+    ASSERT_TRUE(rotated);
+    const Reply after = Get(pagePort, "/web-config.json");
+    EXPECT_EQ(after.status, 200);
+    EXPECT_TRUE(after.body == config(*rotated)) << "the page was given refused codes";
+    EXPECT_EQ(Get(pagePort, "/lb/" + rotated->privateCode + "/add-pipe/Ann/4").status, 200);
+    EXPECT_EQ(Get(pagePort, "/lb/" + rotated->publicCode + "/pipe").status, 200);
+}
+
+// A Redis that could lose an acknowledged upload in a crash is refused at start, naming its
+// setting, unless the operator accepts the risk, which is then said; one that syncs every write
+// before it answers is served.
+TEST(RedisPersistenceTest, AStoreThatCouldLoseUploadsIsRefusedUnlessAccepted) {
+    const struct {
+        const char* name;
+        soak::RedisProcess::Options redis;
+        bool accept;
+        const char* refusal;  // nothing: served
+    } cases[] = {
+        {"appendfsync always", {.durable = true}, false, nullptr},
+        {"appendfsync everysec",
+         {.durable = true, .syncEverySecond = true},
+         false,
+         "appendfsync is everysec"},
+        {"no appendonly", {}, false, "appendonly is no"},
+        {"no appendonly, accepted", {}, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestStore store(StoreKind::Redis, c.redis);
+        LeaderboardServer::Options options = store.Options();
+        options.acceptUploadLoss = c.accept;
+        testing::internal::CaptureStderr();
+        LeaderboardServer service(options);
+        const LeaderboardServer::Board board = service.EnsureBoard();
+        std::string refusal;
+        try {
+            const int port = service.Start();
+            EXPECT_EQ(Get(port, "/lb/" + board.privateCode + "/add-pipe/Ann/3").status, 200);
+        } catch (const UnsafeStore& error) {
+            refusal = error.what();
+        }
+        service.Stop();
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.refusal != nullptr) {
+            EXPECT_NE(refusal.find(store.Redis().Url()), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find("--accept-upload-loss"), std::string::npos) << refusal;
+        } else {
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(log.find("serving anyway") != std::string::npos, c.accept) << log;
+        }
+    }
+}
+
+// A service started while its Redis does not answer asks at the first upload it can: on a Redis
+// that could lose them, uploads answer 503 (said once in the log) while downloads are served.
+TEST(RedisPersistenceTest, AStoreAwayAtStartIsAskedAtTheFirstUpload) {
+    using namespace std::chrono_literals;
+    test::TestStore store(StoreKind::Redis);
+    LeaderboardServer::Options options = store.Options();
+    options.acceptUploadLoss = false;
+    const LeaderboardServer::Board board = LeaderboardServer(options).EnsureBoard();
+    store.Redis().Pause();
+    testing::internal::CaptureStderr();
+    LeaderboardServer service(options);
+    const int port = service.Start();
+    store.Redis().Resume();
+    const std::string upload = "/lb/" + board.privateCode + "/add-pipe/Ann/3";
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    Reply refused = Get(port, upload);
+    while (refused.body.find("could lose") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        refused = Get(port, upload);
+    }
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_FALSE(refused.retryAfter.empty());
+    EXPECT_EQ(Get(port, upload).status, 503);
+    const Reply download = Get(port, "/lb/" + board.publicCode + "/pipe");
+    EXPECT_EQ(download.status, 200);
+    EXPECT_EQ(download.body, "");
+    service.Stop();
+    const std::string log = testing::internal::GetCapturedStderr();
+    std::size_t said = 0;
+    for (std::size_t at = log.find("uploads answer 503 until"); at != std::string::npos;
+         at = log.find("uploads answer 503 until", at + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, 1u) << log;
+}
+
+// A board file left open to others (by an older service, a copy, a umask) is made its owner's
+// alone at start, with its log and index: it holds the access codes.
+TEST_F(SqliteBoardFileTest, BoardFilesOpenToOthersAreTheOwnersAloneFromTheStart) {
+    ASSERT_EQ(Upload("Ann", "5").status, 200);
+    service.reset();
+    // Another connection keeps the log and the index beside the file while the service starts.
+    LeaderboardStore other(Db());
+    other.AddUploads(std::vector<server::Upload>{{board.number, "Bob", 3, 1000}});
+    const struct {
+        const char* suffix;
+        mode_t mode;
+    } files[] = {{"", 0644}, {"-wal", 0666}, {"-shm", 0640}};
+    for (const auto& file : files) {
+        ASSERT_EQ(chmod((Db().string() + file.suffix).c_str(), file.mode), 0) << file.suffix;
+    }
+    testing::internal::CaptureStderr();
+    StartService();
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const auto& file : files) {
+        struct stat info {};
+        ASSERT_EQ(stat((Db().string() + file.suffix).c_str(), &info), 0) << file.suffix;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << file.suffix;
+        EXPECT_NE(log.find(Db().string() + file.suffix + " was open to other users"),
+                  std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(Listed(), (Entries{{"Ann", "5"}, {"Bob", "3"}}));
 }
 
 }  // namespace

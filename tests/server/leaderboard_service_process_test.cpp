@@ -55,7 +55,10 @@ class ProcessFixture : public ::testing::Test {
         return args;
     }
     std::vector<std::string> ServeArgs() const {
-        return On("serve", {"--bind", "127.0.0.1", "--port", "0"});
+        std::vector<std::string> args = On("serve", {"--bind", "127.0.0.1", "--port", "0"});
+        const std::vector<std::string> served = store.ServeArgs();
+        args.insert(args.end(), served.begin(), served.end());
+        return args;
     }
 
     // Runs create-board or rotate-board and reads the two codes from its output.
@@ -139,14 +142,16 @@ TEST_F(LeaderboardServiceProcessTest, AnAcknowledgedUploadSurvivesKill9) {
     restarted.Signal(SIGTERM);
     EXPECT_EQ(restarted.Wait(), 0);
 
-    // One line per request, with the codes masked, and never a code anywhere. A request's line
-    // follows its answer, so only the run that was stopped cleanly is sure to have all of them.
+    // One line per request answered, with the codes masked, one that counts the refused ones,
+    // and never a code anywhere. A request's line follows its answer, so only the run that was
+    // stopped cleanly is sure to have all of them.
     const std::string log = restarted.Stderr();
     EXPECT_FALSE(Contains(crashedLog, codes)) << "a log holds an access code";
     EXPECT_FALSE(Contains(log, codes)) << "a log holds an access code";
     EXPECT_NE(log.find("GET /lb/<code>/add-pipe/Ann+Lee/12 200 "), std::string::npos);
     EXPECT_NE(log.find("GET /lb/<code>/pipe 200 "), std::string::npos);
-    EXPECT_NE(log.find("GET /lb/<code>/add-pipe/Bob/3 404 "), std::string::npos);
+    EXPECT_NE(log.find("1 request refused in "), std::string::npos);
+    EXPECT_NE(log.find(": 1 answered 404\n"), std::string::npos);
 }
 
 TEST_F(LeaderboardServiceProcessTest, StopSignalsShutDownCleanly) {
@@ -267,6 +272,23 @@ TEST_P(LeaderboardOperatorTest, RotateBoardRefusesOldCodesAtOnceAndDeleteEntryRe
     EXPECT_EQ(service.Wait(), 0);
     EXPECT_FALSE(Contains(service.Stderr(), old) || Contains(service.Stderr(), fresh))
         << "a log holds an access code";
+}
+
+// The program on a Redis of Debian's defaults, which keeps nothing through a crash of its own.
+class UnsafeRedisProcessTest : public ProcessFixture {
+  protected:
+    UnsafeRedisProcessTest() : ProcessFixture(StoreKind::Redis) {}
+};
+
+// serve refuses a store that could lose acknowledged uploads: one message naming the setting and
+// the option that takes the risk, and status 2.
+TEST_F(UnsafeRedisProcessTest, ServeRefusesAStoreThatCouldLoseUploads) {
+    CreateBoard();
+    ServiceProcess refused(On("serve", {"--port", "0"}), NextOutput());
+    EXPECT_EQ(refused.Wait(), 2);
+    const std::string errors = refused.Stderr();
+    EXPECT_NE(errors.find("appendonly is no"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("--accept-upload-loss"), std::string::npos) << errors;
 }
 
 // One way Redis goes away and comes back while the service runs.

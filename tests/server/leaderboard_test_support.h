@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -37,20 +38,41 @@ struct Reply {
     std::string body;
     std::string contentType;
     std::string retryAfter;
+    std::string etag = {};
+    std::string contentEncoding = {};
 };
 
-// Sends `target` exactly as written (no escaping by the client) and waits for the answer.
-inline Reply Get(int port, const std::string& target) {
+// Sends `target` exactly as written (no escaping by the client) with `headers` and waits for the
+// answer; its body as it came, never decompressed.
+inline Reply Get(int port, const std::string& target, const httplib::Headers& headers = {}) {
     httplib::Client client("127.0.0.1", port);
     client.set_url_encode(false);
+    client.set_decompress(false);
     Reply reply;
-    if (httplib::Result result = client.Get(target)) {
+    if (httplib::Result result = client.Get(target, headers)) {
         reply.status = result->status;
         reply.body = result->body;
         reply.contentType = result->get_header_value("Content-Type");
         reply.retryAfter = result->get_header_value("Retry-After");
+        reply.etag = result->get_header_value("ETag");
+        reply.contentEncoding = result->get_header_value("Content-Encoding");
     }
     return reply;
+}
+
+// The bytes a gzip stream holds; "(not gzip)" when it is none, or not whole.
+inline std::string Gunzip(const std::string& bytes) {
+    z_stream stream{};
+    inflateInit2(&stream, 15 + 16);
+    std::string out(4 << 20, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? out : "(not gzip)";
 }
 
 // POSTs `body` to `target` (sent as written) with `contentType`, and waits for the answer.

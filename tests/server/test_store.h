@@ -32,13 +32,16 @@ inline void PrintTo(StoreKind kind, std::ostream* out) {
 
 class TestStore {
   public:
-    explicit TestStore(StoreKind kind, soak::RedisProcess::Options redisOptions = {}) : kind(kind) {
+    explicit TestStore(StoreKind kind, soak::RedisProcess::Options redisOptions = {})
+        : kind(kind), durable(kind == StoreKind::Sqlite || redisOptions.durable) {
         if (kind == StoreKind::Redis) {
             redis.emplace(scratch.path, redisOptions);
         }
     }
 
-    // The service's options for this store, logging nothing.
+    // The service's options for this store, logging nothing, with downloads as many as a test
+    // asks for (a test of their limits sets its own). A Redis of the tests' that keeps nothing
+    // through a crash is served all the same.
     LeaderboardServer::Options Options() const {
         LeaderboardServer::Options options;
         if (redis) {
@@ -47,7 +50,20 @@ class TestStore {
             options.db = Db();
         }
         options.log = false;
+        options.downloadBurst = options.downloadRate = 1e9;
+        options.networkDownloadBurst = options.networkDownloadRate = 1e9;
+        options.acceptUploadLoss = !durable;
         return options;
+    }
+    // What `serve` takes beside the store's options to serve it as Options() does.
+    std::vector<std::string> ServeArgs() const {
+        std::vector<std::string> args = {
+            "--download-burst",         "1e9", "--download-rate",         "1e9",
+            "--network-download-burst", "1e9", "--network-download-rate", "1e9"};
+        if (!durable) {
+            args.push_back("--accept-upload-loss");
+        }
+        return args;
     }
     // The command line's option naming this store.
     std::vector<std::string> Args() const {
@@ -64,6 +80,8 @@ class TestStore {
     soak::RedisProcess& Redis() { return *redis; }
 
     StoreKind kind;
+    // Whether an acknowledged upload survives a crash of the store's server or machine.
+    bool durable;
     ScratchFolder scratch;
 
   private:

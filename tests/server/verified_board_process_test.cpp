@@ -47,8 +47,11 @@ class VerifiedServiceProcessTest : public ::testing::TestWithParam<StoreKind> {
         return args;
     }
     std::vector<std::string> Serve() const {
-        return On("serve",
-                  {"--port", "0", "--verifier", BRIMTOL_VERIFIER_BINARY, "--verifiers", "1"});
+        std::vector<std::string> more = {"--port",      "0", "--verifier", BRIMTOL_VERIFIER_BINARY,
+                                         "--verifiers", "1"};
+        const std::vector<std::string> served = store.ServeArgs();
+        more.insert(more.end(), served.begin(), served.end());
+        return On("serve", more);
     }
 
     test::TestStore store;

@@ -493,7 +493,8 @@ TEST(VerifiedBoardFileTest, AnOldBoardFileTakesAVerifiedBoardBesideItsClassicOne
         sqlite3_close(check);
         return names;
     };
-    EXPECT_EQ(tables(), "boards,entries,entries_by_rank");
+    // Only the names' skeletons are added until a board is verified.
+    EXPECT_EQ(tables(), "boards,entries,entries_by_rank,entries_by_skeleton");
 
     LeaderboardServer::Board verified;
     {

@@ -182,6 +182,35 @@ TEST(LeaderboardScreenTest, ATakenNameIsRefusedButNotOneDifferingInCase) {
     EXPECT_TRUE(own.empty() || own.ends_with(". ann lee")) << own;
 }
 
+// The downloaded board holds neither "Alice" nor "CarI", but "Аlice" (a Cyrillic А) and
+// "Carl", which look like them: the service refuses the upload, and the name is not the player's.
+TEST(LeaderboardScreenTest, ANameThatLooksLikeAnEntrysIsRefusedAsTakenAndNotKept) {
+    LeaderboardWorld world;
+    world.Seed({{"\xd0\x90lice", 4}, {"Carl", 2}});
+    LeaderboardViewController& screen = world.screen();
+    world.Open();
+    ASSERT_TRUE(world.Await([&] { return screen.setUsernameView->activeSelf(); }));
+
+    for (const char* name : {"Alice", "CarI"}) {
+        SCOPED_TRACE(name);
+        screen.errorTxt->gameObject().SetActive(false);
+        screen.usernameInputField->SetText(name);
+        screen.ConfirmBtn();
+        ASSERT_TRUE(world.Await([&] { return MessageShown(screen); }));
+        EXPECT_EQ(screen.errorTxt->text(), kTakenMessage);
+        EXPECT_EQ(Shown(screen), (Panels{false, true, false}));
+    }
+    world.Settle(100ms);
+    EXPECT_FALSE(world.store().HasKey(kNameKey));
+    EXPECT_FALSE(world.BoardHolds("Alice"));
+
+    screen.usernameInputField->SetText("Alicia");
+    screen.ConfirmBtn();
+    ASSERT_TRUE(world.Await([&] { return screen.leaderboardView->activeSelf(); }));
+    EXPECT_EQ(world.StoredName(), "Alicia");
+    EXPECT_TRUE(world.BoardHolds("Alicia"));
+}
+
 TEST(LeaderboardScreenTest, NamesAreCheckedAgainstThePatternBeforeTheBoard) {
     const struct {
         const char* name;
