@@ -424,6 +424,11 @@ bool ReplayCodec::Playable(const Replay& replay, std::uint64_t levelTableId, std
         error = "made on another level table";
         return false;
     }
+    // The game plays no level below 1, so no such attempt was ever recorded.
+    if (replay.level < 1) {
+        error = "no level below 1 is played";
+        return false;
+    }
     return true;
 }
 

@@ -31,8 +31,8 @@ class ReplayCodec {
     // the input: "truncated", "not a replay", "format version 9; this program reads 1", ...
     static std::optional<Replay> Decode(std::string_view bytes, std::string& error);
 
-    // Whether this program can play `replay`: made under the game's rules and on the level table
-    // `levelTableId`. Otherwise false and `error`, one line.
+    // Whether this program can play `replay`: made under the game's rules, on the level table
+    // `levelTableId`, of a level the game plays (1 or more). Otherwise false and `error`, one line.
     static bool Playable(const Replay& replay, std::uint64_t levelTableId, std::string& error);
 };
 

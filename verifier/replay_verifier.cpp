@@ -56,9 +56,6 @@ std::string ReplayVerifier::Verify(std::string_view bytes) const {
     if (read->frames > limits_.maxFrames) {
         return Refusal("longer than " + std::to_string(limits_.maxFrames) + " frames");
     }
-    if (read->level < 1) {
-        return Refusal("no level below 1 is played");
-    }
     // The run around the attempt decides nothing, so the attempt plays on a clock of its own.
     read->startFrame = 0;
     read->startTime = 0.0;

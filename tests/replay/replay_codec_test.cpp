@@ -140,6 +140,10 @@ TEST(ReplayCodec, PlayableOnlyUnderTheseRulesAndThisTable) {
     EXPECT_TRUE(ReplayCodec::Playable(Sample(), Sample().levelTableId, error));
     EXPECT_FALSE(ReplayCodec::Playable(Sample(), 7, error));
     EXPECT_EQ(error, "made on another level table");
+    Replay noLevel = Sample();
+    noLevel.level = 0;
+    EXPECT_FALSE(ReplayCodec::Playable(noLevel, noLevel.levelTableId, error));
+    EXPECT_EQ(error, "no level below 1 is played");
     Replay older = Sample();
     older.rulesVersion = kGameRulesVersion + 1;
     EXPECT_FALSE(ReplayCodec::Playable(older, older.levelTableId, error));
